@@ -1,0 +1,38 @@
+#include "arranque.h"
+
+#include <filesystem>
+
+#include "estado.h"
+#include "puertos.h"
+#include "tarifa.h"
+#include "vista.h"
+
+std::string UnirRuta(const std::string& directorio, const std::string& nombre, char separador) {
+  return directorio + separador + nombre;
+}
+
+std::string ElegirDirectorio(Disco& disco, const Directorios& directorios) {
+  const char separador = static_cast<char>(std::filesystem::path::preferred_separator);
+  const std::string& programa = directorios.programa;
+  if (directorios.datos.empty() || disco.Existe(UnirRuta(programa, "net.cfg", separador)) ||
+      disco.Existe(UnirRuta(programa, "activity.log", separador)) || disco.PuedeEscribirEn(programa)) {
+    return programa;
+  }
+  // Instalado en una carpeta del sistema: los datos van a la del usuario. Si no se la puede
+  // crear, cada escritura posterior lo dirá con su motivo.
+  disco.CrearDirectorio(directorios.datos);
+  return directorios.datos;
+}
+
+void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos,
+              const Directorios& directorios) {
+  const char separador = static_cast<char>(std::filesystem::path::preferred_separator);
+  const std::string directorio = ElegirDirectorio(puertos.disco, directorios);
+  estado.strRutaConfig = UnirRuta(directorio, "net.cfg", separador);
+  estado.strRutaRegistro = UnirRuta(directorio, "activity.log", separador);
+  CargarTarifa(estado, vista, puertos);
+  // Solo aquí: un registro creado más tarde no habilita el informe hasta el próximo arranque.
+  if (!puertos.disco.Existe(estado.strRutaRegistro)) vista.DeshabilitarInforme();
+  vista.CentrarEnPantalla();
+  vista.ColocarIcono();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+struct EstadoSesion;
+class VistaPrincipal;
+class Disco;
+struct Puertos;
+
+struct Directorios {
+  std::string programa;  // el del archivo del programa
+  std::string datos;     // el de datos del usuario; vacío si no hay alternativa
+};
+
+// Une sin normalizar: en la raíz queda un separador doble, que el sistema de archivos acepta.
+std::string UnirRuta(const std::string& directorio, const std::string& nombre, char separador);
+
+// Dónde viven net.cfg y activity.log: junto al programa siempre que se pueda.
+std::string ElegirDirectorio(Disco& disco, const Directorios& directorios);
+
+void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos,
+              const Directorios& directorios);

@@ -1,0 +1,80 @@
+#include "conexion.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "estado.h"
+#include "medidor.h"
+#include "puertos.h"
+#include "registro.h"
+#include "vista.h"
+
+void Conectar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
+  if (!puertos.marcado.Marcar()) return;
+  estado.dtmComienzo = puertos.reloj.Ahora();
+  estado.durComienzoMonotono = puertos.reloj.Monotono();
+  puertos.temporizador.Iniciar();
+  vista.MostrarConectado();
+}
+
+void PulsoMedidor(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
+  if (!puertos.marcado.EstaConectado()) {
+    Cortar(estado, vista, puertos);
+    return;
+  }
+  // Un pulso que llega tarde no pierde segundos cobrables y uno que llega antes no cuenta doble:
+  // el medidor avanza hasta los segundos transcurridos desde la conexión, redondeados.
+  const int64_t transcurridoMs = (puertos.reloj.Monotono() - estado.durComienzoMonotono).count();
+  const int64_t objetivo = (transcurridoMs + 500) / 1000;
+  int64_t contados = int64_t{estado.intHoras} * 3600 + int64_t{estado.intMinutos} * 60 + estado.intSegundos;
+  if (contados >= objetivo) return;
+  TextosMedidor textos;
+  while (contados < objetivo) {
+    textos = AvanzarMedidor(estado, puertos.regional);
+    ++contados;
+  }
+  vista.MostrarTiempo(textos.tiempo);
+  vista.MostrarGasto(textos.gasto);
+  vista.MostrarTooltip(textos.tooltip);
+}
+
+void Cortar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
+  std::optional<RegistroSesion> registro;
+  std::optional<std::string> motivo;
+  if (estado.sngGasto > 0) {
+    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados,
+                              estado.sngGasto};
+    motivo = AgregarRegistro(puertos.disco, estado.strRutaRegistro, *registro);
+  }
+  ReiniciarMedidor(estado);
+  puertos.marcado.Colgar();
+  puertos.temporizador.Detener();
+  vista.MostrarDesconectado();
+  vista.MostrarTooltip("Cronotasa (Desconectado)");
+
+  // El aviso va recién ahora: la línea no queda abierta, y cobrando, mientras el cuadro espera.
+  if (motivo) {
+    const Regional& regional = puertos.regional;
+    puertos.dialogos.MostrarMensaje(
+        "No se pudo guardar la conexión en activity.log: " + *motivo + "\n\n" +
+            "Comienzo: " + regional.TextoFechaHora(registro->Comienzo) + "\n" +
+            "Fin: " + regional.TextoFechaHora(registro->Fin) + "\n" +
+            "Minutos: " + regional.TextoNumero(registro->Minutos) + "\n" +
+            "Gasto total: $ " + regional.TextoImporte(registro->Gasto),
+        Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
+  }
+}
+
+void PedirCierre(Puertos& puertos) {
+  if (puertos.temporizador.EstaActivo()) {
+    puertos.dialogos.MostrarMensaje("Debe cortar antes de cerrar el programa!", Botones::Aceptar,
+                                    Icono::Exclamacion, "¡Atención!");
+    return;
+  }
+  puertos.programa.Terminar();
+}
+
+void CortarAlSalir(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
+  if (puertos.temporizador.EstaActivo()) Cortar(estado, vista, puertos);
+}

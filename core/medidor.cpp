@@ -1,0 +1,51 @@
+#include "medidor.h"
+
+#include <string>
+
+#include "estado.h"
+#include "puertos.h"
+
+namespace {
+
+std::string DosCifras(int32_t valor) {
+  return valor < 10 ? "0" + std::to_string(valor) : std::to_string(valor);
+}
+
+}  // namespace
+
+TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional) {
+  estado.intSegundos += 1;
+  if (estado.intSegundos > 59) {
+    estado.intSegundos = 0;
+    estado.intMinutos += 1;
+    if (estado.intMinutos > 59) {
+      estado.intMinutos = 0;
+      estado.intHoras += 1;
+    }
+  }
+
+  const std::string h = estado.intHoras == 0 ? "00" : std::to_string(estado.intHoras);
+  const std::string reloj = h + ":" + DosCifras(estado.intMinutos) + ":" + DosCifras(estado.intSegundos);
+
+  // Se cobran solo los minutos completos, recalculados desde los contadores en cada pulso.
+  estado.lngMinutosCobrados = estado.intHoras * 60 + estado.intMinutos;
+  estado.sngGasto = static_cast<float>(static_cast<double>(estado.tarifa.sngPrecioAlta) *
+                                       static_cast<double>(estado.lngMinutosCobrados));
+
+  TextosMedidor textos;
+  textos.tiempo = "Conectado durante:" + reloj;
+  textos.gasto = "Gastado hasta el momento:$" + regional.TextoImporte(estado.sngGasto);
+
+  estado.intTurno += 1;
+  if (estado.intTurno > 2) estado.intTurno = 1;
+  textos.tooltip = estado.intTurno == 1 ? "Cronotasa - " + textos.gasto : "Cronotasa - " + reloj;
+  return textos;
+}
+
+void ReiniciarMedidor(EstadoSesion& estado) {
+  estado.intHoras = 0;
+  estado.intMinutos = 0;
+  estado.intSegundos = 0;
+  estado.lngMinutosCobrados = 0;
+  estado.sngGasto = 0;
+}

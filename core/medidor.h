@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+struct EstadoSesion;
+class Regional;
+
+struct TextosMedidor {
+  std::string tiempo;
+  std::string gasto;
+  std::string tooltip;
+};
+
+// Un segundo más de conexión: cuenta, cobra los minutos completos y arma los tres textos.
+TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional);
+
+// Vuelve a cero el tiempo y el gasto; el turno del tooltip sigue donde estaba.
+void ReiniciarMedidor(EstadoSesion& estado);

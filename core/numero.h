@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Números de los archivos: punto decimal sea cual sea la configuración regional, sin
+// agrupación ni exponente, y con las cifras justas para devolver el mismo float al leerlo.
+std::string TextoDecimalArchivo(float valor);
+void AgregarDecimalArchivo(std::string& destino, float valor);
+
+// Acepta ".15" y "0.15", signo menos y exponente; rechaza lo que no sea un número finito.
+std::optional<float> LeerDecimalArchivo(std::string_view texto);
+
+// El importe tal como lo muestra el informe (dos decimales) vuelto a leer como número: lo
+// que el resumen suma. Los separadores regionales no cambian el valor, así que no hacen falta.
+float ImporteMostrado(float importe);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fecha.h"
+
+// El servicio de marcado del sistema operativo.
+class ServicioMarcado {
+ public:
+  virtual ~ServicioMarcado() = default;
+  // Bloquea hasta que el marcador termina; true si queda una conexión establecida.
+  virtual bool Marcar() = 0;
+  // true mientras haya conexión a Internet; se consulta en cada pulso, no debe esperar.
+  virtual bool EstaConectado() = 0;
+  // Termina la conexión que hizo Marcar; el resultado no interesa.
+  virtual void Colgar() = 0;
+};
+
+// El temporizador de un segundo del medidor: que esté activo es que hay una conexión medida.
+class Temporizador {
+ public:
+  virtual ~Temporizador() = default;
+  virtual void Iniciar() = 0;
+  virtual void Detener() = 0;
+  virtual bool EstaActivo() const = 0;
+};
+
+enum class Botones { Aceptar };
+enum class Icono { Ninguno, Exclamacion };
+
+// Cuadros modales del sistema de ventanas.
+class Dialogos {
+ public:
+  virtual ~Dialogos() = default;
+  // El texto respondido, o nada si el usuario canceló.
+  virtual std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
+                                                const std::string& predeterminado) = 0;
+  virtual void MostrarMensaje(const std::string& texto, Botones botones, Icono icono,
+                              const std::string& titulo) = 0;
+};
+
+class Reloj {
+ public:
+  virtual ~Reloj() = default;
+  virtual FechaHora Ahora() = 0;
+  // Un reloj que nunca retrocede, para medir lo transcurrido aunque cambie la hora del sistema.
+  virtual std::chrono::milliseconds Monotono() = 0;
+};
+
+// Textos y números según la configuración regional del usuario.
+class Regional {
+ public:
+  virtual ~Regional() = default;
+  // Dos decimales, con los separadores y el signo regionales («1.234,50»).
+  virtual std::string TextoImporte(float importe) const = 0;
+  // Un número escrito según la configuración regional; nada si no lo es.
+  virtual std::optional<float> LeerNumero(std::string_view texto) const = 0;
+  // Fecha corta y hora con segundos; la fecha sola a medianoche exacta.
+  virtual std::string TextoFechaHora(FechaHora fecha) const = 0;
+  // La forma más corta del número («12», no «12,0»).
+  virtual std::string TextoNumero(double numero) const = 0;
+};
+
+struct LecturaArchivo {
+  enum class Resultado { Leido, NoExiste, Error };
+  Resultado resultado = Resultado::Leido;
+  std::string contenido;
+  std::string motivo;  // el del sistema, cuando hubo error
+};
+
+// Los archivos de datos. Las escrituras no vuelven hasta que los datos están en el disco.
+class Disco {
+ public:
+  virtual ~Disco() = default;
+  virtual bool Existe(const std::string& ruta) = 0;
+  virtual LecturaArchivo Leer(const std::string& ruta) = 0;
+  // Agrega `linea` (con su CR LF) al final en una sola escritura, creando el archivo si falta;
+  // si el archivo no termina en salto de línea (una escritura cortada), antepone CR LF para que
+  // la línea nueva empiece en su propio renglón. Devuelve el motivo si no pudo.
+  virtual std::optional<std::string> AgregarLinea(const std::string& ruta, std::string_view linea) = 0;
+  // Crea el archivo o reemplaza su contenido.
+  virtual std::optional<std::string> Reemplazar(const std::string& ruta, std::string_view contenido) = 0;
+  // Si se pueden crear archivos en el directorio.
+  virtual bool PuedeEscribirEn(const std::string& directorio) = 0;
+  virtual std::optional<std::string> CrearDirectorio(const std::string& directorio) = 0;
+};
+
+class Programa {
+ public:
+  virtual ~Programa() = default;
+  // Termina el programa en cuanto vuelve el control al bucle de eventos.
+  virtual void Terminar() = 0;
+};
+
+// Todo lo de afuera que usa el núcleo, reunido para pasarlo de una vez.
+struct Puertos {
+  ServicioMarcado& marcado;
+  Temporizador& temporizador;
+  Dialogos& dialogos;
+  Reloj& reloj;
+  Regional& regional;
+  Disco& disco;
+  Programa& programa;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Lo que el núcleo le pide a la ventana principal.
+class VistaPrincipal {
+ public:
+  virtual ~VistaPrincipal() = default;
+  virtual void MostrarTiempo(const std::string& texto) = 0;
+  virtual void MostrarGasto(const std::string& texto) = 0;
+  virtual void MostrarTooltip(const std::string& texto) = 0;
+  virtual void MostrarConectado() = 0;
+  virtual void MostrarDesconectado() = 0;
+  virtual void DeshabilitarConectar() = 0;
+  virtual void DeshabilitarInforme() = 0;
+  virtual void CentrarEnPantalla() = 0;
+  virtual void ColocarIcono() = 0;
+  virtual void Ocultar() = 0;
+  virtual void Mostrar() = 0;
+};

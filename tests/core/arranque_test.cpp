@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "arranque.h"
+#include "estado.h"
+#include "fakes.h"
+#include "tarifa.h"
+
+namespace {
+
+const char* const kPreguntaAlta = "Ingrese el valor por minuto para la hora alta (IVA incluido):";
+const char* const kPreguntaBaja = "Ingrese el valor por minuto para la hora baja (IVA incluido):";
+const char* const kNegativa = "Debe configurar los precios antes de poder conectar";
+
+bool Llamo(const VistaGrabada& v, const std::string& llamada) {
+  return std::find(v.llamadas.begin(), v.llamadas.end(), llamada) != v.llamadas.end();
+}
+
+class Arranque : public ::testing::Test {
+ protected:
+  Entorno e;
+  EstadoSesion estado;
+  VistaGrabada vista;
+  const std::string cfg = "/prog/net.cfg";
+  const std::string log = "/prog/activity.log";
+
+  void Arrancar() { ::Arrancar(estado, vista, e.puertos, Directorios{"/prog", ""}); }
+};
+
+TEST(Rutas, SeUnenSinNormalizar) {
+  EXPECT_EQ(UnirRuta("C:\\", "net.cfg", '\\'), "C:\\\\net.cfg");
+  EXPECT_EQ(UnirRuta("C:\\", "activity.log", '\\'), "C:\\\\activity.log");
+  EXPECT_EQ(UnirRuta("C:\\Archivos de programa\\Cronotasa", "net.cfg", '\\'),
+            "C:\\Archivos de programa\\Cronotasa\\net.cfg");
+  EXPECT_EQ(UnirRuta("/", "net.cfg", '/'), "//net.cfg");
+}
+
+TEST_F(Arranque, PrimeraVezConLosPreciosPropuestos) {
+  e.dialogos.respuestas = {"0,0125", "0,0118"};
+  Arrancar();
+  EXPECT_EQ(estado.strRutaConfig, cfg);
+  EXPECT_EQ(estado.strRutaRegistro, log);
+  ASSERT_EQ(e.dialogos.preguntas.size(), 2u);
+  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, kPreguntaAlta);
+  EXPECT_EQ(e.dialogos.preguntas[0].titulo, "Configurando");
+  EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, "0,0125");
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, kPreguntaBaja);
+  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "0,0118");
+  EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0125f);
+  EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.0118f);
+  EXPECT_EQ(e.disco.archivos[cfg], "0.0125,0.0118\r\n");
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+  // Sin activity.log el informe queda apagado; luego se centra y aparece el icono, en ese orden.
+  EXPECT_EQ(vista.llamadas,
+            (std::vector<std::string>{"DeshabilitarInforme", "CentrarEnPantalla", "ColocarIcono"}));
+}
+
+struct CasoNegativa {
+  std::optional<std::string> alta, baja;
+};
+
+void PrintTo(const CasoNegativa& c, std::ostream* os) {
+  *os << (c.alta ? *c.alta : "(cancelar)") << " / " << (c.baja ? *c.baja : "(cancelar)");
+}
+
+class NegativaDePrecios : public Arranque, public ::testing::WithParamInterface<CasoNegativa> {};
+
+TEST_P(NegativaDePrecios, SiempreSePreguntanAmbosYNoSeEscribeNada) {
+  e.dialogos.respuestas = {GetParam().alta, GetParam().baja};
+  e.disco.archivos[log] = "";
+  Arrancar();
+  EXPECT_EQ(e.dialogos.preguntas.size(), 2u);
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, kNegativa);
+  EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Ninguno);
+  EXPECT_EQ(e.dialogos.mensajes[0].botones, Botones::Aceptar);
+  EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
+  EXPECT_EQ(e.disco.archivos.count(cfg), 0u);
+  EXPECT_EQ(vista.llamadas, (std::vector<std::string>{"DeshabilitarConectar", "CentrarEnPantalla", "ColocarIcono"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Respuestas, NegativaDePrecios,
+                         ::testing::Values(CasoNegativa{"0", "0,0118"}, CasoNegativa{"0,0125", "0"},
+                                           CasoNegativa{"0", "0"}, CasoNegativa{std::nullopt, "0,0118"},
+                                           CasoNegativa{"0,0125", std::nullopt}, CasoNegativa{"-0", "1"}));
+
+TEST_F(Arranque, LosPreciosNegadosQuedanComoSeIngresaron) {
+  e.dialogos.respuestas = {"0", "0,5"};
+  Arrancar();
+  EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0f);
+  EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.5f);
+}
+
+TEST_F(Arranque, UnaRespuestaQueNoEsNumeroONegativaSeVuelveAPreguntarConLoEscrito) {
+  e.dialogos.respuestas = {"doce", "-1", "", "0,02", "0,01"};
+  Arrancar();
+  ASSERT_EQ(e.dialogos.preguntas.size(), 5u);
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, kPreguntaAlta);
+  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "doce");
+  EXPECT_EQ(e.dialogos.preguntas[2].predeterminado, "-1");
+  EXPECT_EQ(e.dialogos.preguntas[3].predeterminado, "");
+  EXPECT_EQ(e.dialogos.preguntas[4].pregunta, kPreguntaBaja);
+  EXPECT_EQ(e.disco.archivos[cfg], "0.02,0.01\r\n");
+}
+
+TEST_F(Arranque, UnNetCfgExistenteSeUsaSinPreguntar) {
+  for (const char* texto : {"0.02,0.01\r\n", "0,0\r\n"}) {
+    Entorno otro;
+    EstadoSesion est;
+    VistaGrabada v;
+    otro.disco.archivos[cfg] = texto;
+    otro.disco.archivos[log] = "";
+    ::Arrancar(est, v, otro.puertos, Directorios{"/prog", ""});
+    EXPECT_TRUE(otro.dialogos.preguntas.empty()) << texto;
+    EXPECT_TRUE(otro.dialogos.mensajes.empty()) << texto;
+    EXPECT_FALSE(Llamo(v, "DeshabilitarConectar")) << texto;
+    EXPECT_FALSE(Llamo(v, "DeshabilitarInforme")) << texto;
+    EXPECT_EQ(otro.disco.archivos[cfg], texto);
+  }
+}
+
+TEST_F(Arranque, LosPreciosDelArchivoNoDependenDeLaConfiguracionRegional) {
+  e.disco.archivos[cfg] = "0.02,0.01\r\n";
+  Arrancar();
+  EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.02f);
+  EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.01f);
+}
+
+TEST_F(Arranque, UnNetCfgDanadoSeAvisaYSePreguntaDeNuevo) {
+  for (bool ilegible : {false, true}) {
+    Entorno otro;
+    EstadoSesion est;
+    VistaGrabada v;
+    if (ilegible) {
+      otro.disco.fallaLeer[cfg] = "permiso denegado";
+    } else {
+      otro.disco.archivos[cfg] = "hola,mundo\r\n";
+    }
+    otro.dialogos.respuestas = {"0,0125", "0,0118"};
+    ::Arrancar(est, v, otro.puertos, Directorios{"/prog", ""});
+    ASSERT_EQ(otro.dialogos.mensajes.size(), 1u);
+    EXPECT_EQ(otro.dialogos.mensajes[0].texto,
+              "El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.");
+    EXPECT_EQ(otro.dialogos.mensajes[0].icono, Icono::Exclamacion);
+    EXPECT_EQ(otro.dialogos.mensajes[0].titulo, "Cronotasa");
+    EXPECT_EQ(otro.dialogos.preguntas.size(), 2u);
+    if (!ilegible) {
+      EXPECT_EQ(otro.disco.archivos[cfg], "0.0125,0.0118\r\n");
+    }
+  }
+}
+
+TEST_F(Arranque, SiNoSePuedeGuardarLaTarifaLosPreciosValenIgualYSeAvisa) {
+  e.disco.fallaEscribir[cfg] = "permiso denegado";
+  e.dialogos.respuestas = {"0,0125", "0,0118"};
+  Arrancar();
+  EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0125f);
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en /prog/net.cfg: permiso denegado");
+  EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
+  EXPECT_FALSE(Llamo(vista, "DeshabilitarConectar"));
+}
+
+TEST_F(Arranque, UnActivityLogVacioDejaElInformeDisponible) {
+  e.disco.archivos[cfg] = "0.02,0.01\r\n";
+  e.disco.archivos[log] = "";
+  Arrancar();
+  EXPECT_FALSE(Llamo(vista, "DeshabilitarInforme"));
+}
+
+TEST(Directorio, SeQuedaJuntoAlProgramaSiempreQuePuede) {
+  struct Caso {
+    bool escribible, hayCfg, hayLog;
+    const char* esperado;
+  };
+  for (const Caso& c : {Caso{true, false, false, "/usr/bin"}, Caso{false, true, false, "/usr/bin"},
+                        Caso{false, false, true, "/usr/bin"}, Caso{false, false, false, "/home/u/.local/share/cronotasa"}}) {
+    DiscoEnMemoria disco;
+    disco.escribibles["/usr/bin"] = c.escribible;
+    if (c.hayCfg) disco.archivos["/usr/bin/net.cfg"] = "0.02,0.01\r\n";
+    if (c.hayLog) disco.archivos["/usr/bin/activity.log"] = "";
+    EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}), c.esperado);
+    EXPECT_EQ(disco.creados.size(), std::string(c.esperado) == "/usr/bin" ? 0u : 1u);
+  }
+  DiscoEnMemoria disco;
+  disco.escribibles["/usr/bin"] = false;
+  EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", ""}), "/usr/bin");
+}
+
+}  // namespace

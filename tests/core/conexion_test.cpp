@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "conexion.h"
+#include "estado.h"
+#include "fakes.h"
+#include "registro.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class Conexion : public ::testing::Test {
+ protected:
+  Entorno e;
+  EstadoSesion estado;
+  VistaGrabada vista;
+  const std::string log = "/prog/activity.log";
+
+  Conexion() {
+    estado.strRutaRegistro = log;
+    estado.tarifa = {0.0125f, 0.0118f};
+    e.reloj.ahora = CrearFechaHora(2026, 12, 22, 17, 17, 25);
+  }
+
+  void Conectar() { ::Conectar(estado, vista, e.puertos); }
+  void Cortar() { ::Cortar(estado, vista, e.puertos); }
+  // Un pulso del temporizador, exactamente un segundo después del anterior.
+  void Pulsos(int n) {
+    for (int i = 0; i < n; ++i) {
+      e.reloj.Avanzar(1000ms);
+      PulsoMedidor(estado, vista, e.puertos);
+    }
+  }
+  std::vector<RegistroSesion> Registros() { return LeerTextoRegistros(e.disco.archivos[log]).registros; }
+};
+
+TEST_F(Conexion, SiElMarcadoFallaNoCambiaNada) {
+  e.marcado.marcaConExito = false;
+  const FechaHora antes = estado.dtmComienzo;
+  Conectar();
+  EXPECT_EQ(e.marcado.marcados, 1);
+  EXPECT_FALSE(e.temporizador.activo);
+  EXPECT_TRUE(vista.llamadas.empty());
+  EXPECT_EQ(estado.dtmComienzo, antes);
+  EXPECT_TRUE(e.disco.archivos.empty());
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+}
+
+TEST_F(Conexion, AlConectarMarcaLaHoraYArrancaElMedidor) {
+  Conectar();
+  EXPECT_TRUE(e.temporizador.activo);
+  EXPECT_EQ(estado.dtmComienzo, CrearFechaHora(2026, 12, 22, 17, 17, 25));
+  EXPECT_EQ(vista.llamadas, std::vector<std::string>{"MostrarConectado"});
+  Pulsos(1);
+  EXPECT_EQ(vista.llamadas, (std::vector<std::string>{"MostrarConectado", "MostrarTiempo Conectado durante:00:00:01",
+                                                      "MostrarGasto Gastado hasta el momento:$0,00",
+                                                      "MostrarTooltip Cronotasa - Gastado hasta el momento:$0,00"}));
+}
+
+TEST_F(Conexion, SiLaLineaSeCaeSeCortaYQuedaElRegistro) {
+  Conectar();
+  Pulsos(5 * 60 + 30);
+  e.marcado.conectado = false;
+  vista.llamadas.clear();
+  Pulsos(1);
+
+  const auto registros = Registros();
+  ASSERT_EQ(registros.size(), 1u);
+  EXPECT_EQ(registros[0].Comienzo, CrearFechaHora(2026, 12, 22, 17, 17, 25));
+  EXPECT_EQ(registros[0].Fin, CrearFechaHora(2026, 12, 22, 17, 22, 56));
+  EXPECT_EQ(registros[0].Minutos, 5);
+  EXPECT_EQ(registros[0].Gasto, static_cast<float>(double{0.0125f} * 5));
+  EXPECT_EQ(estado.intSegundos, 0);
+  EXPECT_EQ(estado.sngGasto, 0.0f);
+  EXPECT_EQ(e.marcado.colgados, 1);
+  EXPECT_FALSE(e.temporizador.activo);
+  // El pulso que encuentra la línea caída no avanza el medidor.
+  EXPECT_EQ(vista.llamadas,
+            (std::vector<std::string>{"MostrarDesconectado", "MostrarTooltip Cronotasa (Desconectado)"}));
+}
+
+TEST_F(Conexion, CortarAntesDelPrimerMinutoNoDejaRegistroYLaVentanaConservaLosTextos) {
+  Conectar();
+  Pulsos(45);
+  Cortar();
+  EXPECT_TRUE(e.disco.archivos.empty());
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:00:45");
+  EXPECT_EQ(vista.gasto, "Gastado hasta el momento:$0,00");
+  EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+  EXPECT_EQ(e.marcado.colgados, 1);
+}
+
+TEST_F(Conexion, ElRegistroSeEscribeAntesDeColgar) {
+  std::vector<std::string> orden;
+  e.disco.bitacora = e.marcado.bitacora = e.temporizador.bitacora = &orden;
+  Conectar();
+  Pulsos(61);
+  Cortar();
+  EXPECT_EQ(orden, (std::vector<std::string>{"AgregarLinea", "Colgar", "Detener"}));
+}
+
+TEST_F(Conexion, DosConexionesSeMidenCadaUnaDesdeCero) {
+  Conectar();
+  Pulsos(3 * 60 + 10);
+  Cortar();
+  e.reloj.Avanzar(10min);
+  Conectar();
+  Pulsos(1);
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:00:01");
+  Pulsos(2 * 60);
+  Cortar();
+  const auto registros = Registros();
+  ASSERT_EQ(registros.size(), 2u);
+  EXPECT_EQ(registros[0].Minutos, 3);
+  EXPECT_EQ(registros[1].Minutos, 2);
+  EXPECT_EQ(registros[1].Gasto, static_cast<float>(double{0.0125f} * 2));
+  EXPECT_EQ(registros[1].Comienzo, registros[0].Fin + 10min);
+}
+
+TEST_F(Conexion, ConPrecioCeroNoHayRegistro) {
+  estado.tarifa = {0, 0};
+  Conectar();
+  Pulsos(5 * 60);
+  Cortar();
+  EXPECT_TRUE(e.disco.archivos.empty());
+}
+
+TEST_F(Conexion, CortarAntesDeCualquierConexionCuelgaIgualYNoEscribe) {
+  Cortar();
+  EXPECT_EQ(e.marcado.colgados, 1);
+  EXPECT_TRUE(e.disco.archivos.empty());
+  EXPECT_EQ(vista.llamadas,
+            (std::vector<std::string>{"MostrarDesconectado", "MostrarTooltip Cronotasa (Desconectado)"}));
+}
+
+TEST_F(Conexion, NoSeCierraMientrasHayUnaConexionMedida) {
+  Conectar();
+  Pulsos(10);
+  PedirCierre(e.puertos);
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, "Debe cortar antes de cerrar el programa!");
+  EXPECT_EQ(e.dialogos.mensajes[0].titulo, "¡Atención!");
+  EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
+  EXPECT_EQ(e.programa.terminado, 0);
+  EXPECT_TRUE(e.temporizador.activo);
+  Pulsos(1);
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:00:11");
+
+  Cortar();
+  PedirCierre(e.puertos);
+  EXPECT_EQ(e.programa.terminado, 1);
+  EXPECT_EQ(e.dialogos.mensajes.size(), 1u);
+}
+
+TEST_F(Conexion, UnPulsoQueLlegaTardeNoPierdeSegundos) {
+  Conectar();
+  Pulsos(58);
+  // Un pulso que llegó 3,4 s después del anterior.
+  e.reloj.Avanzar(3400ms);
+  vista.llamadas.clear();
+  PulsoMedidor(estado, vista, e.puertos);
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:01:01");
+  EXPECT_EQ(estado.lngMinutosCobrados, 1);
+  // Solo se muestran los textos del último avance.
+  EXPECT_EQ(vista.llamadas.size(), 3u);
+  // El siguiente vuelve a ser de un segundo.
+  e.reloj.Avanzar(600ms);
+  PulsoMedidor(estado, vista, e.puertos);
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:01:02");
+}
+
+TEST_F(Conexion, UnPulsoQueLlegaAntesNoCuentaDoble) {
+  Conectar();
+  Pulsos(10);
+  e.reloj.Avanzar(300ms);
+  vista.llamadas.clear();
+  PulsoMedidor(estado, vista, e.puertos);
+  EXPECT_TRUE(vista.llamadas.empty());
+  EXPECT_EQ(estado.intSegundos, 10);
+  // Con la demora habitual de unos milisegundos cuenta uno por pulso.
+  e.reloj.Avanzar(710ms);
+  PulsoMedidor(estado, vista, e.puertos);
+  EXPECT_EQ(estado.intSegundos, 11);
+}
+
+TEST_F(Conexion, SiNoSePuedeGuardarElRegistroPrimeroSeCuelgaYDespuesSeAvisaConLosDatos) {
+  std::vector<std::string> orden;
+  e.disco.bitacora = e.marcado.bitacora = e.temporizador.bitacora = e.dialogos.bitacora = &orden;
+  e.disco.fallaEscribir[log] = "no queda espacio en el disco";
+  Conectar();
+  Pulsos(12 * 60 + 15);
+  Cortar();
+  EXPECT_EQ(orden, (std::vector<std::string>{"AgregarLinea", "Colgar", "Detener", "MostrarMensaje"}));
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto,
+            "No se pudo guardar la conexión en activity.log: no queda espacio en el disco\n\n"
+            "Comienzo: 22/12/26 17:17:25\n"
+            "Fin: 22/12/26 17:29:40\n"
+            "Minutos: 12\n"
+            "Gasto total: $ 0,15");
+  EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
+  EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
+  EXPECT_FALSE(e.temporizador.activo);
+  EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+  EXPECT_EQ(estado.sngGasto, 0.0f);
+}
+
+TEST_F(Conexion, AlTerminarDesdeAfueraSeCortaYSeRegistra) {
+  Conectar();
+  Pulsos(2 * 60 + 5);
+  CortarAlSalir(estado, vista, e.puertos);
+  ASSERT_EQ(Registros().size(), 1u);
+  EXPECT_EQ(Registros()[0].Minutos, 2);
+  EXPECT_EQ(e.marcado.colgados, 1);
+  EXPECT_FALSE(e.temporizador.activo);
+}
+
+TEST_F(Conexion, AlTerminarDesdeAfueraSinConexionNoSeHaceNada) {
+  CortarAlSalir(estado, vista, e.puertos);
+  EXPECT_EQ(e.marcado.colgados, 0);
+  EXPECT_TRUE(vista.llamadas.empty());
+}
+
+}  // namespace

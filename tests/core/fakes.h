@@ -1,0 +1,202 @@
+#pragma once
+
+// Recording fakes of the core's ports, for tests that drive the core without Qt.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numero.h"
+#include "puertos.h"
+#include "vista.h"
+
+struct VistaGrabada final : VistaPrincipal {
+  std::vector<std::string> llamadas;
+  std::string tiempo, gasto, tooltip;
+  void MostrarTiempo(const std::string& t) override { tiempo = t; llamadas.push_back("MostrarTiempo " + t); }
+  void MostrarGasto(const std::string& t) override { gasto = t; llamadas.push_back("MostrarGasto " + t); }
+  void MostrarTooltip(const std::string& t) override { tooltip = t; llamadas.push_back("MostrarTooltip " + t); }
+  void MostrarConectado() override { llamadas.push_back("MostrarConectado"); }
+  void MostrarDesconectado() override { llamadas.push_back("MostrarDesconectado"); }
+  void DeshabilitarConectar() override { llamadas.push_back("DeshabilitarConectar"); }
+  void DeshabilitarInforme() override { llamadas.push_back("DeshabilitarInforme"); }
+  void CentrarEnPantalla() override { llamadas.push_back("CentrarEnPantalla"); }
+  void ColocarIcono() override { llamadas.push_back("ColocarIcono"); }
+  void Ocultar() override { llamadas.push_back("Ocultar"); }
+  void Mostrar() override { llamadas.push_back("Mostrar"); }
+};
+
+struct MarcadoFalso final : ServicioMarcado {
+  bool marcaConExito = true;
+  bool conectado = true;
+  int marcados = 0, colgados = 0;
+  std::vector<std::string>* bitacora = nullptr;  // para ver el orden frente a otros puertos
+  bool Marcar() override { ++marcados; return marcaConExito; }
+  bool EstaConectado() override { return conectado; }
+  void Colgar() override {
+    ++colgados;
+    if (bitacora) bitacora->push_back("Colgar");
+  }
+};
+
+struct TemporizadorFalso final : Temporizador {
+  bool activo = false;
+  std::vector<std::string>* bitacora = nullptr;
+  void Iniciar() override { activo = true; }
+  void Detener() override {
+    activo = false;
+    if (bitacora) bitacora->push_back("Detener");
+  }
+  bool EstaActivo() const override { return activo; }
+};
+
+struct Mensaje {
+  std::string texto;
+  Botones botones;
+  Icono icono;
+  std::string titulo;
+};
+
+struct Pregunta {
+  std::string pregunta, titulo, predeterminado;
+};
+
+struct DialogosGrabados final : Dialogos {
+  std::deque<std::optional<std::string>> respuestas;  // nullopt: Cancelar
+  std::vector<Pregunta> preguntas;
+  std::vector<Mensaje> mensajes;
+  std::vector<std::string>* bitacora = nullptr;
+  std::optional<std::string> PedirTexto(const std::string& p, const std::string& t,
+                                        const std::string& d) override {
+    preguntas.push_back({p, t, d});
+    if (respuestas.empty()) return std::nullopt;
+    auto r = respuestas.front();
+    respuestas.pop_front();
+    return r;
+  }
+  void MostrarMensaje(const std::string& texto, Botones b, Icono i, const std::string& titulo) override {
+    mensajes.push_back({texto, b, i, titulo});
+    if (bitacora) bitacora->push_back("MostrarMensaje");
+  }
+};
+
+struct RelojFalso final : Reloj {
+  FechaHora ahora{};
+  std::chrono::milliseconds monotono{0};
+  FechaHora Ahora() override { return ahora; }
+  std::chrono::milliseconds Monotono() override { return monotono; }
+  void Avanzar(std::chrono::milliseconds ms) {
+    monotono += ms;
+    ahora += std::chrono::floor<std::chrono::seconds>(ms);
+  }
+};
+
+// Como la configuración regional de Argentina: coma decimal, punto de miles.
+struct RegionalArgentina final : Regional {
+  std::string TextoImporte(float importe) const override {
+    char cifras[64];
+    // Los empates van lejos del cero, como en QLocale.
+    std::snprintf(cifras, sizeof cifras, "%.2f", static_cast<double>(ImporteMostrado(importe)));
+    std::string s(cifras);
+    const bool negativo = s.front() == '-';
+    if (negativo) s.erase(0, 1);
+    std::string entera = s.substr(0, s.size() - 3);
+    std::string agrupada;
+    for (std::size_t i = 0; i < entera.size(); ++i) {
+      if (i > 0 && (entera.size() - i) % 3 == 0) agrupada.push_back('.');
+      agrupada.push_back(entera[i]);
+    }
+    return (negativo ? "-" : "") + agrupada + "," + s.substr(s.size() - 2);
+  }
+  std::optional<float> LeerNumero(std::string_view texto) const override {
+    std::string c;
+    for (char ch : texto) {
+      if (ch == '.') continue;
+      c.push_back(ch == ',' ? '.' : ch);
+    }
+    if (c.empty()) return std::nullopt;
+    char* fin = nullptr;
+    const float v = std::strtof(c.c_str(), &fin);
+    if (*fin != '\0') return std::nullopt;
+    return v;
+  }
+  std::string TextoFechaHora(FechaHora f) const override {
+    using namespace std::chrono;
+    const auto dia = floor<days>(f);
+    const year_month_day ymd{dia};
+    const hh_mm_ss hms{f - dia};
+    char t[64];
+    std::snprintf(t, sizeof t, "%u/%u/%02d %02ld:%02ld:%02ld", unsigned(ymd.day()), unsigned(ymd.month()),
+                  int(ymd.year()) % 100, long(hms.hours().count()), long(hms.minutes().count()),
+                  long(hms.seconds().count()));
+    return t;
+  }
+  std::string TextoNumero(double n) const override {
+    char t[64];
+    std::snprintf(t, sizeof t, "%g", n);
+    return t;
+  }
+};
+
+// Los archivos en memoria; cada ruta puede fallar con un motivo dado.
+struct DiscoEnMemoria final : Disco {
+  std::map<std::string, std::string> archivos;
+  std::map<std::string, std::string> fallaEscribir;  // ruta -> motivo
+  std::map<std::string, std::string> fallaLeer;
+  std::map<std::string, bool> escribibles;           // directorio -> se puede
+  std::vector<std::string> creados;
+  std::vector<std::string>* bitacora = nullptr;
+  bool Existe(const std::string& r) override { return archivos.count(r) || fallaLeer.count(r); }
+  LecturaArchivo Leer(const std::string& r) override {
+    LecturaArchivo l;
+    if (fallaLeer.count(r)) {
+      l.resultado = LecturaArchivo::Resultado::Error;
+      l.motivo = fallaLeer[r];
+    } else if (!archivos.count(r)) {
+      l.resultado = LecturaArchivo::Resultado::NoExiste;
+    } else {
+      l.contenido = archivos[r];
+    }
+    return l;
+  }
+  std::optional<std::string> AgregarLinea(const std::string& r, std::string_view linea) override {
+    if (bitacora) bitacora->push_back("AgregarLinea");
+    if (fallaEscribir.count(r)) return fallaEscribir[r];
+    std::string& a = archivos[r];
+    if (!a.empty() && a.back() != '\n') a += "\r\n";
+    a.append(linea);
+    return std::nullopt;
+  }
+  std::optional<std::string> Reemplazar(const std::string& r, std::string_view c) override {
+    if (fallaEscribir.count(r)) return fallaEscribir[r];
+    archivos[r] = std::string(c);
+    return std::nullopt;
+  }
+  bool PuedeEscribirEn(const std::string& d) override { return !escribibles.count(d) || escribibles[d]; }
+  std::optional<std::string> CrearDirectorio(const std::string& d) override {
+    creados.push_back(d);
+    return std::nullopt;
+  }
+};
+
+struct ProgramaFalso final : Programa {
+  int terminado = 0;
+  void Terminar() override { ++terminado; }
+};
+
+// Todos los falsos juntos, ya enchufados.
+struct Entorno {
+  MarcadoFalso marcado;
+  TemporizadorFalso temporizador;
+  DialogosGrabados dialogos;
+  RelojFalso reloj;
+  RegionalArgentina regional;
+  DiscoEnMemoria disco;
+  ProgramaFalso programa;
+  Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
+};

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "estado.h"
+#include "fakes.h"
+#include "medidor.h"
+
+namespace {
+
+struct CasoMedidor {
+  int pulsos;
+  const char* tiempo;
+  int32_t minutos;
+  float gasto;
+  const char* textoGasto;
+};
+
+class MedidorTest : public ::testing::TestWithParam<CasoMedidor> {};
+
+void PrintTo(const CasoMedidor& c, std::ostream* os) { *os << c.pulsos << " pulsos"; }
+
+std::string NombreCaso(const ::testing::TestParamInfo<CasoMedidor>& info) {
+  return "pulso_" + std::to_string(info.param.pulsos);
+}
+
+TEST_P(MedidorTest, TextosYCobroTrasNPulsos) {
+  const CasoMedidor& caso = GetParam();
+  RegionalArgentina regional;
+  EstadoSesion estado;
+  estado.tarifa = {0.0125f, 0.0118f};
+  TextosMedidor textos;
+  for (int i = 0; i < caso.pulsos; ++i) textos = AvanzarMedidor(estado, regional);
+
+  EXPECT_EQ(textos.tiempo, caso.tiempo);
+  EXPECT_EQ(estado.lngMinutosCobrados, caso.minutos);
+  EXPECT_EQ(estado.lngMinutosCobrados, estado.intHoras * 60 + estado.intMinutos);
+  EXPECT_FLOAT_EQ(estado.sngGasto, caso.gasto);
+  EXPECT_EQ(textos.gasto, std::string("Gastado hasta el momento:$") + caso.textoGasto);
+  EXPECT_GE(estado.intSegundos, 0);
+  EXPECT_LE(estado.intSegundos, 59);
+  EXPECT_LE(estado.intMinutos, 59);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pulsos, MedidorTest,
+    ::testing::Values(CasoMedidor{1, "Conectado durante:00:00:01", 0, 0.0f, "0,00"},
+                      CasoMedidor{2, "Conectado durante:00:00:02", 0, 0.0f, "0,00"},
+                      CasoMedidor{59, "Conectado durante:00:00:59", 0, 0.0f, "0,00"},
+                      CasoMedidor{60, "Conectado durante:00:01:00", 1, 0.0125f, "0,01"},
+                      CasoMedidor{600, "Conectado durante:00:10:00", 10, 0.125f, "0,13"},
+                      CasoMedidor{720, "Conectado durante:00:12:00", 12, 0.15f, "0,15"},
+                      CasoMedidor{3599, "Conectado durante:00:59:59", 59, 0.7375f, "0,74"},
+                      CasoMedidor{3600, "Conectado durante:1:00:00", 60, 0.75f, "0,75"},
+                      CasoMedidor{36000, "Conectado durante:10:00:00", 600, 7.5f, "7,50"},
+                      CasoMedidor{3600 * 123 + 61, "Conectado durante:123:01:01", 123 * 60 + 1,
+                                  0.0125f * (123 * 60 + 1), "92,26"}),
+    NombreCaso);
+
+TEST(Medidor, ElTooltipAlternaEmpezandoPorElGasto) {
+  RegionalArgentina regional;
+  EstadoSesion estado;
+  estado.tarifa = {0.0125f, 0.0118f};
+  EXPECT_EQ(AvanzarMedidor(estado, regional).tooltip, "Cronotasa - Gastado hasta el momento:$0,00");
+  EXPECT_EQ(AvanzarMedidor(estado, regional).tooltip, "Cronotasa - 00:00:02");
+  EXPECT_EQ(AvanzarMedidor(estado, regional).tooltip, "Cronotasa - Gastado hasta el momento:$0,00");
+  EXPECT_EQ(estado.intTurno, 1);
+  // El turno no vuelve a empezar con la conexión siguiente.
+  ReiniciarMedidor(estado);
+  for (int i = 1; i < 727; ++i) AvanzarMedidor(estado, regional);
+  EXPECT_EQ(AvanzarMedidor(estado, regional).tooltip, "Cronotasa - 00:12:07");
+}
+
+TEST(Medidor, ReiniciarVuelveACeroPeroConservaElTurno) {
+  RegionalArgentina regional;
+  EstadoSesion estado;
+  estado.tarifa = {0.0125f, 0.0118f};
+  for (int i = 0; i < 130; ++i) AvanzarMedidor(estado, regional);
+  const int16_t turno = estado.intTurno;
+  ReiniciarMedidor(estado);
+  EXPECT_EQ(estado.intTurno, turno);
+  EXPECT_EQ(estado.sngGasto, 0.0f);
+  const TextosMedidor textos = AvanzarMedidor(estado, regional);
+  EXPECT_EQ(textos.tiempo, "Conectado durante:00:00:01");
+  EXPECT_EQ(estado.lngMinutosCobrados, 0);
+  EXPECT_EQ(textos.gasto, "Gastado hasta el momento:$0,00");
+}
+
+TEST(Medidor, ElCostoSeRecalculaEnDoblePrecisionSinAcumular) {
+  RegionalArgentina regional;
+  EstadoSesion estado;
+  estado.tarifa = {0.0125f, 0};
+  for (int i = 0; i < 60 * 1000; ++i) AvanzarMedidor(estado, regional);
+  EXPECT_EQ(estado.sngGasto, static_cast<float>(double{0.0125f} * 1000));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The activity log on real files, through the POSIX file adapter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "directorio_temporal.h"
+#include "disco_posix.h"
+#include "registro.h"
+
+namespace {
+
+const RegistroSesion kEjemplo{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40),
+                              12, 0.0125f * 12};
+const char* const kLineaEjemplo = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n";
+
+TEST(RegistroEnDisco, CreaElArchivoYAgregaDetrasDelPrimerCrLf) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  const std::string ruta = dir / "activity.log";
+  ASSERT_EQ(AgregarRegistro(disco, ruta, kEjemplo), std::nullopt);
+  EXPECT_EQ(DirectorioTemporal::Leer(ruta), kLineaEjemplo);
+
+  const RegistroSesion medianoche{CrearFechaHora(2026, 12, 23), CrearFechaHora(2026, 12, 23, 0, 1), 1, 0.0125f};
+  ASSERT_EQ(AgregarRegistro(disco, ruta, medianoche), std::nullopt);
+  EXPECT_EQ(DirectorioTemporal::Leer(ruta),
+            std::string(kLineaEjemplo) + "#2026-12-23#,#2026-12-23 00:01:00#,1,0.0125\r\n");
+
+  const LecturaRegistros l = LeerRegistros(disco, ruta);
+  ASSERT_EQ(l.registros.size(), 2u);
+  EXPECT_EQ(l.registros[0], kEjemplo);
+  EXPECT_EQ(l.registros[1], medianoche);
+  EXPECT_FALSE(l.falta);
+  EXPECT_EQ(l.lineasIlegibles, 0u);
+}
+
+TEST(RegistroEnDisco, LaLineaDelEjemploSeLeeComoUnRegistro) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  for (const char* gasto : {"0.15", ".15"}) {
+    DirectorioTemporal::Escribir(dir / "activity.log",
+                                 std::string("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,") + gasto + "\r\n");
+    const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
+    ASSERT_EQ(l.registros.size(), 1u) << gasto;
+    EXPECT_EQ(l.registros[0].Minutos, 12);
+    EXPECT_EQ(l.registros[0].Gasto, 0.15f);
+  }
+}
+
+TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  const std::string ruta = dir / "activity.log";
+  const std::string previo = "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n#2026-12-21 09:";
+  DirectorioTemporal::Escribir(ruta, previo);
+  ASSERT_EQ(AgregarRegistro(disco, ruta, kEjemplo), std::nullopt);
+  EXPECT_EQ(DirectorioTemporal::Leer(ruta), previo + "\r\n" + kLineaEjemplo);
+
+  const LecturaRegistros l = LeerRegistros(disco, ruta);
+  ASSERT_EQ(l.registros.size(), 2u);
+  EXPECT_EQ(l.registros[1], kEjemplo);
+  EXPECT_EQ(l.lineasIlegibles, 1u);
+  EXPECT_EQ(l.primeraIlegible, 2u);
+}
+
+TEST(RegistroEnDisco, UnArchivoQueFaltaSeLeeVacioYSeAvisa) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
+  EXPECT_TRUE(l.falta);
+  EXPECT_TRUE(l.registros.empty());
+  EXPECT_TRUE(l.error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "activity.log"));
+}
+
+TEST(RegistroEnDisco, UnaCarpetaEnLugarDelArchivoEsUnErrorConMotivo) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  std::filesystem::create_directory(dir / "activity.log");
+  const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
+  EXPECT_FALSE(l.falta);
+  EXPECT_EQ(l.error, "es una carpeta, no un archivo");
+  EXPECT_EQ(AgregarRegistro(disco, dir / "activity.log", kEjemplo), "es una carpeta, no un archivo");
+}
+
+TEST(RegistroEnDisco, LasEscriturasQueFallanDanElMotivoYNoTocanNada) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  std::filesystem::create_symlink("/dev/full", dir / "lleno.log");
+  EXPECT_EQ(AgregarRegistro(disco, dir / "lleno.log", kEjemplo), "no queda espacio en el disco");
+  EXPECT_EQ(AgregarRegistro(disco, dir / "no-existe/activity.log", kEjemplo),
+            "no existe el archivo o la carpeta");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-existe"));
+}
+
+}  // namespace
