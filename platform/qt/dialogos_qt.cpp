@@ -1,0 +1,31 @@
+#include "dialogos_qt.h"
+
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QMessageBox>
+
+std::optional<std::string> DialogosQt::PedirTexto(const std::string& pregunta, const std::string& titulo,
+                                                  const std::string& predeterminado) {
+  QInputDialog cuadro(padre_);
+  cuadro.setObjectName(QStringLiteral("PedirTexto"));
+  cuadro.setInputMode(QInputDialog::TextInput);
+  cuadro.setWindowTitle(QString::fromStdString(titulo));
+  cuadro.setLabelText(QString::fromStdString(pregunta));
+  cuadro.setTextValue(QString::fromStdString(predeterminado));
+  cuadro.setOkButtonText(QStringLiteral("Aceptar"));
+  cuadro.setCancelButtonText(QStringLiteral("Cancelar"));
+  if (cuadro.exec() != QDialog::Accepted) return std::nullopt;
+  return cuadro.textValue().toStdString();
+}
+
+void DialogosQt::MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) {
+  QMessageBox::StandardButtons estandar = QMessageBox::Ok;
+  switch (botones) {
+    case Botones::Aceptar: estandar = QMessageBox::Ok; break;
+  }
+  QMessageBox cuadro(icono == Icono::Exclamacion ? QMessageBox::Warning : QMessageBox::NoIcon,
+                     QString::fromStdString(titulo), QString::fromStdString(texto), estandar, padre_);
+  cuadro.setObjectName(QStringLiteral("MostrarMensaje"));
+  if (QAbstractButton* aceptar = cuadro.button(QMessageBox::Ok)) aceptar->setText(QStringLiteral("Aceptar"));
+  cuadro.exec();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "puertos.h"
+
+// QInputDialog y QMessageBox, modales, sobre la ventana dada (o ninguna, antes de que exista).
+class DialogosQt final : public Dialogos {
+ public:
+  explicit DialogosQt(QWidget* padre = nullptr) : padre_(padre) {}
+  void FijarPadre(QWidget* padre) { padre_ = padre; }
+  std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
+                                        const std::string& predeterminado) override;
+  void MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) override;
+
+ private:
+  QPointer<QWidget> padre_;
+};

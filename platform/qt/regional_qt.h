@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLocale>
+
+#include "puertos.h"
+
+// La configuración regional de un QLocale dado: el del sistema en el programa, uno fijo en las pruebas.
+class RegionalQt final : public Regional {
+ public:
+  explicit RegionalQt(const QLocale& locale);
+  std::string TextoImporte(float importe) const override;
+  std::optional<float> LeerNumero(std::string_view texto) const override;
+  std::string TextoFechaHora(FechaHora fecha) const override;
+  std::string TextoNumero(double numero) const override;
+
+ private:
+  QLocale locale_;
+  QLocale sinMiles_;
+  QString formatoFechaHora_;
+};
+
+QDateTime ADateTime(FechaHora fecha);
+FechaHora AFechaHora(const QDateTime& momento);

@@ -1,0 +1,34 @@
+#include "servicios_qt.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+
+#include "regional_qt.h"
+
+FechaHora RelojQt::Ahora() { return AFechaHora(QDateTime::currentDateTime()); }
+
+std::chrono::milliseconds RelojQt::Monotono() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+TemporizadorQt::TemporizadorQt(QTimer& tmrTiempo) : tmrTiempo_(tmrTiempo) {
+  tmrTiempo_.setTimerType(Qt::PreciseTimer);
+  tmrTiempo_.setInterval(1000);
+  tmrTiempo_.setSingleShot(false);
+}
+
+void ProgramaQt::Terminar() { QCoreApplication::quit(); }
+
+namespace {
+
+// cleanPath ya quita el separador final, salvo en la raíz («/», «C:/»), donde debe quedar.
+std::string Nativo(const QString& ruta) { return QDir::toNativeSeparators(QDir::cleanPath(ruta)).toStdString(); }
+
+}  // namespace
+
+Directorios DirectoriosDelPrograma() {
+  const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return {Nativo(QCoreApplication::applicationDirPath()), datos.isEmpty() ? std::string() : Nativo(datos)};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTimer>
+
+#include "arranque.h"
+#include "puertos.h"
+
+class RelojQt final : public Reloj {
+ public:
+  FechaHora Ahora() override;
+  std::chrono::milliseconds Monotono() override;
+};
+
+// El temporizador tmrTiempo de la ventana: QTimer preciso de 1000 ms.
+class TemporizadorQt final : public Temporizador {
+ public:
+  explicit TemporizadorQt(QTimer& tmrTiempo);
+  void Iniciar() override { tmrTiempo_.start(); }
+  void Detener() override { tmrTiempo_.stop(); }
+  bool EstaActivo() const override { return tmrTiempo_.isActive(); }
+
+ private:
+  QTimer& tmrTiempo_;
+};
+
+class ProgramaQt final : public Programa {
+ public:
+  void Terminar() override;
+};
+
+// El directorio del archivo del programa, con separadores nativos y sin separador final salvo en la
+// raíz; y el de datos del usuario, por si aquel no se puede escribir.
+Directorios DirectoriosDelPrograma();
