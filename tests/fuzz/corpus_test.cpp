@@ -1,0 +1,31 @@
+// Replays every fuzzing input kept in the repository (seeds and past findings) in the ordinary build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "propiedades.h"
+
+namespace {
+
+std::string Leer(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+template <typename Comprobar>
+void Repetir(const char* objetivo, Comprobar comprobar) {
+  const std::filesystem::path dir = std::filesystem::path(CORPUS_DIR) / objetivo;
+  std::size_t casos = 0;
+  for (const auto& entrada : std::filesystem::directory_iterator(dir)) {
+    ++casos;
+    EXPECT_EQ(comprobar(Leer(entrada.path())), "") << entrada.path().filename();
+  }
+  EXPECT_GT(casos, 0u) << "no corpus in " << dir;
+}
+
+TEST(CorpusDeFuzzing, Tarifa) { Repetir("tarifa", propiedades::ComprobarTarifa); }
+TEST(CorpusDeFuzzing, Registros) { Repetir("registros", propiedades::ComprobarRegistros); }
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+// What must hold for any bytes given to the file readers; shared by the fuzz targets and by the
+// regression test that replays the corpus in the ordinary build.
+
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "puertos.h"
+#include "registro.h"
+#include "tarifa.h"
+
+namespace propiedades {
+
+// AgregarRegistro writes through the Disco port; this one keeps the file in memory, with the same
+// contract as the real adapters, so the round trip goes through the real writer at fuzzing speed.
+class DiscoEnMemoria final : public Disco {
+ public:
+  std::map<std::string, std::string> archivos;
+  bool Existe(const std::string& r) override { return archivos.count(r) != 0; }
+  LecturaArchivo Leer(const std::string& r) override {
+    LecturaArchivo l;
+    if (!archivos.count(r)) l.resultado = LecturaArchivo::Resultado::NoExiste;
+    else l.contenido = archivos[r];
+    return l;
+  }
+  std::optional<std::string> AgregarLinea(const std::string& r, std::string_view linea) override {
+    std::string& a = archivos[r];
+    if (!a.empty() && a.back() != '\n') a += "\r\n";
+    a.append(linea);
+    return std::nullopt;
+  }
+  std::optional<std::string> Reemplazar(const std::string& r, std::string_view c) override {
+    archivos[r] = std::string(c);
+    return std::nullopt;
+  }
+  bool PuedeEscribirEn(const std::string&) override { return true; }
+  std::optional<std::string> CrearDirectorio(const std::string&) override { return std::nullopt; }
+};
+
+inline bool MismoFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Empty when the property holds; otherwise what broke.
+inline std::string ComprobarTarifa(std::string_view bytes) {
+  const auto leida = LeerTextoTarifa(bytes);
+  if (!leida) return {};
+  const std::string escrita = TextoTarifa(*leida);
+  if (escrita.find_first_of("eE") != std::string::npos) return "exponent written: " + escrita;
+  const auto releida = LeerTextoTarifa(escrita);
+  if (!releida) return "written tariff does not read back: " + escrita;
+  if (!MismoFloat(releida->sngPrecioAlta, leida->sngPrecioAlta) ||
+      !MismoFloat(releida->sngPrecioBaja, leida->sngPrecioBaja)) {
+    return "tariff changed on the round trip: " + escrita;
+  }
+  return {};
+}
+
+inline std::string ComprobarRegistros(std::string_view bytes) {
+  const LecturaRegistros lectura = LeerTextoRegistros(bytes);
+  if ((lectura.lineasIlegibles == 0) != (lectura.primeraIlegible == 0)) return "inconsistent unreadable count";
+
+  DiscoEnMemoria disco;
+  for (const RegistroSesion& r : lectura.registros) {
+    if (AgregarRegistro(disco, "activity.log", r)) return "in-memory append failed";
+  }
+  const std::string& escrito = disco.archivos["activity.log"];
+  if (escrito.find_first_of("eE") != std::string::npos) return "exponent written";
+  const LecturaRegistros releida = LeerTextoRegistros(escrito);
+  if (releida.lineasIlegibles != 0) return "a written record does not read back";
+  if (releida.registros.size() != lectura.registros.size()) return "record count changed";
+  for (std::size_t i = 0; i < releida.registros.size(); ++i) {
+    const RegistroSesion& a = lectura.registros[i];
+    const RegistroSesion& b = releida.registros[i];
+    if (a.Comienzo != b.Comienzo || a.Fin != b.Fin || a.Minutos != b.Minutos || !MismoFloat(a.Gasto, b.Gasto)) {
+      return "record " + std::to_string(i) + " changed on the round trip";
+    }
+  }
+  return {};
+}
+
+}  // namespace propiedades
