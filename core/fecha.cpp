@@ -19,18 +19,6 @@ void AgregarCifras(std::string& destino, long valor, int ancho) {
   while (n > 0) destino.push_back(cifras[--n]);
 }
 
-// Lee exactamente `ancho` cifras desde `pos`.
-bool LeerCifras(std::string_view texto, std::size_t pos, std::size_t ancho, int& valor) {
-  if (pos + ancho > texto.size()) return false;
-  valor = 0;
-  for (std::size_t i = pos; i < pos + ancho; ++i) {
-    const char c = texto[i];
-    if (c < '0' || c > '9') return false;
-    valor = valor * 10 + (c - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 void AgregarFechaArchivo(std::string& destino, FechaHora fecha) {
@@ -61,26 +49,64 @@ std::string TextoFechaArchivo(FechaHora fecha) {
 }
 
 std::optional<FechaHora> LeerFechaArchivo(std::string_view campo) {
+  const char* p = campo.data();
+  const char* fin = p + campo.size();
+  const auto fecha = LeerFechaArchivoEn(p, fin);
+  if (!fecha || p != fin) return std::nullopt;
+  return fecha;
+}
+
+namespace {
+
+// Dos cifras en p[0] y p[1], sin ramas por cifra: el lector del informe lee millones de fechas.
+inline int DosCifras(const char* p, unsigned& malas) {
+  const unsigned a = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+  const unsigned b = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+  malas |= static_cast<unsigned>(a > 9) | static_cast<unsigned>(b > 9);
+  return static_cast<int>(a * 10 + b);
+}
+
+inline bool EsBisiesto(int anio) { return anio % 4 == 0 && (anio % 100 != 0 || anio % 400 == 0); }
+
+// Días desde 1970-01-01 del calendario gregoriano proléptico (el algoritmo de H. Hinnant).
+inline long DiasDesdeCivil(int anio, int mes, int dia) {
+  anio -= mes <= 2;
+  const long era = (anio >= 0 ? anio : anio - 399) / 400;
+  const long anioDeEra = anio - era * 400;
+  const long diaDelAnio = (153 * (mes + (mes > 2 ? -3 : 9)) + 2) / 5 + dia - 1;
+  const long diaDeEra = anioDeEra * 365 + anioDeEra / 4 - anioDeEra / 100 + diaDelAnio;
+  return era * 146097 + diaDeEra - 719468;
+}
+
+}  // namespace
+
+std::optional<FechaHora> LeerFechaArchivoEn(const char*& cursor, const char* fin) {
   // "#aaaa-mm-dd#" tiene 12 caracteres; con la hora, 21.
-  if ((campo.size() != 12 && campo.size() != 21) || campo.front() != '#' || campo.back() != '#') {
+  const char* p = cursor;
+  if (fin - p < 12 || p[0] != '#' || p[5] != '-' || p[8] != '-') return std::nullopt;
+  unsigned malas = 0;
+  const int anio = DosCifras(p + 1, malas) * 100 + DosCifras(p + 3, malas);
+  const int mes = DosCifras(p + 6, malas);
+  const int dia = DosCifras(p + 9, malas);
+  if (malas) return std::nullopt;
+  static constexpr int kDiasDelMes[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (mes < 1 || mes > 12 || dia < 1 ||
+      dia > kDiasDelMes[mes - 1] + (mes == 2 && EsBisiesto(anio) ? 1 : 0)) {
     return std::nullopt;
   }
-  int anio, mes, dia;
-  if (!LeerCifras(campo, 1, 4, anio) || campo[5] != '-' || !LeerCifras(campo, 6, 2, mes) ||
-      campo[8] != '-' || !LeerCifras(campo, 9, 2, dia)) {
-    return std::nullopt;
+  long segundos = 0;
+  if (p[11] == '#') {
+    cursor = p + 12;
+  } else {
+    if (fin - p < 21 || p[11] != ' ' || p[14] != ':' || p[17] != ':' || p[20] != '#') return std::nullopt;
+    const int h = DosCifras(p + 12, malas);
+    const int m = DosCifras(p + 15, malas);
+    const int s = DosCifras(p + 18, malas);
+    if (malas || h > 23 || m > 59 || s > 59) return std::nullopt;
+    segundos = h * 3600L + m * 60L + s;
+    cursor = p + 21;
   }
-  const year_month_day ymd{year{anio}, month{static_cast<unsigned>(mes)}, day{static_cast<unsigned>(dia)}};
-  if (!ymd.ok()) return std::nullopt;
-  int h = 0, m = 0, s = 0;
-  if (campo.size() == 21) {
-    if (campo[11] != ' ' || !LeerCifras(campo, 12, 2, h) || campo[14] != ':' ||
-        !LeerCifras(campo, 15, 2, m) || campo[17] != ':' || !LeerCifras(campo, 18, 2, s) ||
-        h > 23 || m > 59 || s > 59) {
-      return std::nullopt;
-    }
-  }
-  return local_days{ymd} + hours{h} + minutes{m} + seconds{s};
+  return FechaHora{seconds{DiasDesdeCivil(anio, mes, dia) * 86400L + segundos}};
 }
 
 int DiasCalendario(FechaHora desde, FechaHora hasta) {

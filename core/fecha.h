@@ -17,6 +17,8 @@ void AgregarFechaArchivo(std::string& destino, FechaHora fecha);
 
 // Lee un campo entre '#' de la forma anterior; rechaza fechas de calendario imposibles.
 std::optional<FechaHora> LeerFechaArchivo(std::string_view campo);
+// Lo mismo al comienzo de [cursor, fin); deja el cursor detrás del '#' de cierre.
+std::optional<FechaHora> LeerFechaArchivoEn(const char*& cursor, const char* fin);
 
 // Medianoches que hay entre las dos fechas: negativo si `hasta` es de un día anterior.
 int DiasCalendario(FechaHora desde, FechaHora hasta);

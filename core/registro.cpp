@@ -49,7 +49,10 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
+namespace {
+
+// Cualquier forma que el lector admite: blancos alrededor de los campos, ".15", signos.
+std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
   bool coma = false;
   const auto comienzo = LeerFechaArchivo(SiguienteCampo(linea, coma));
   if (!comienzo || !coma) return std::nullopt;
@@ -60,6 +63,40 @@ std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
   const auto gasto = LeerDecimalArchivo(SiguienteCampo(linea, coma));
   if (!gasto || coma) return std::nullopt;
   return RegistroSesion{*comienzo, *fin, *minutos, *gasto};
+}
+
+}  // namespace
+
+std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
+  // Atajo para la forma exacta que escribe el programa, la de casi todas las líneas; lo que no
+  // encaja en ella va por el camino general, que decide.
+  const char* p = linea.data();
+  const char* const fin = p + linea.size();
+  const auto comienzo = LeerFechaArchivoEn(p, fin);
+  if (comienzo && p < fin && *p == ',') {
+    const auto final = LeerFechaArchivoEn(++p, fin);
+    if (final && p < fin && *p == ',') {
+      ++p;
+      const char* coma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(fin - p)));
+      if (coma && coma - p <= 9 && coma != p) {
+        // Hasta nueve cifras no desbordan un int32: lo demás, por el camino general.
+        uint32_t valor = 0;
+        unsigned malas = 0;
+        for (const char* c = p; c < coma; ++c) {
+          const unsigned cifra = static_cast<unsigned char>(*c) - unsigned{'0'};
+          malas |= static_cast<unsigned>(cifra > 9);
+          valor = valor * 10 + cifra;
+        }
+        const auto minutos = static_cast<int32_t>(valor);
+        if (!malas) {
+          if (const auto gasto = LeerDecimalArchivo(std::string_view(coma + 1, static_cast<std::size_t>(fin - coma - 1)))) {
+            return RegistroSesion{*comienzo, *final, minutos, *gasto};
+          }
+        }
+      }
+    }
+  }
+  return LeerLineaGeneral(linea);
 }
 
 LecturaRegistros LeerTextoRegistros(std::string_view texto) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <limits>
 
 #include "fecha.h"
@@ -163,6 +167,31 @@ TEST(FormatoRegistro, MarcaUtf8AlPrincipioNoEstropeaLaPrimeraLinea) {
       LeerTextoRegistros("\xEF\xBB\xBF#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n");
   EXPECT_EQ(l.registros.size(), 1u);
   EXPECT_EQ(l.lineasIlegibles, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader has a fast path for short decimals; it must give exactly what from_chars gives.
+TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
+  std::mt19937 azar(7);
+  std::uniform_int_distribution<int> largo(1, 12), cifra(0, 9), coma(0, 13);
+  for (int caso = 0; caso < 300000; ++caso) {
+    std::string texto;
+    const int cifras = largo(azar);
+    const int punto = coma(azar);
+    for (int i = 0; i < cifras; ++i) {
+      if (i == punto) texto.push_back('.');
+      texto.push_back(static_cast<char>('0' + cifra(azar)));
+    }
+    float esperado = 0;
+    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), esperado);
+    ASSERT_EQ(r.ec, std::errc{}) << texto;
+    const auto leido = LeerDecimalArchivo(texto);
+    ASSERT_TRUE(leido.has_value()) << texto;
+    ASSERT_EQ(std::bit_cast<uint32_t>(*leido), std::bit_cast<uint32_t>(esperado)) << texto;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,22 @@ inline std::string ComprobarTarifa(std::string_view bytes) {
 }
 
 inline std::string ComprobarRegistros(std::string_view bytes) {
+  // The fast path for the writer's exact form must agree with the general one; a leading blank
+  // forces the general path.
+  for (std::size_t inicio = 0; inicio <= bytes.size();) {
+    std::size_t fin = bytes.find('\n', inicio);
+    if (fin == std::string_view::npos) fin = bytes.size();
+    std::string_view linea = bytes.substr(inicio, fin - inicio);
+    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+    const auto directa = LeerLineaRegistro(linea);
+    const auto general = LeerLineaRegistro(" " + std::string(linea));
+    if (directa.has_value() != general.has_value() || (directa && !(*directa == *general) ) ||
+        (directa && !MismoFloat(directa->Gasto, general->Gasto))) {
+      return "fast and general line readers disagree on: " + std::string(linea);
+    }
+    inicio = fin + 1;
+  }
+
   const LecturaRegistros lectura = LeerTextoRegistros(bytes);
   if ((lectura.lineasIlegibles == 0) != (lectura.primeraIlegible == 0)) return "inconsistent unreadable count";
 
