@@ -23,6 +23,7 @@ std::string MotivoDelSistema(int numeroError) {
     case EMFILE:
     case ENFILE: return "hay demasiados archivos abiertos";
     case ENAMETOOLONG: return "la ruta es demasiado larga";
+    case EFBIG: return "el archivo superó el tamaño máximo permitido";
     default: return std::strerror(numeroError);
   }
 }

@@ -1,0 +1,277 @@
+// Faults of the disk and of the files, on real files: whatever happens, the hang-up completes,
+// nothing already on disk is harmed, and a record that could not be written reaches the user.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "arranque.h"
+#include "conexion.h"
+#include "directorio_temporal.h"
+#include "disco_posix.h"
+#include "estado.h"
+#include "fakes.h"
+#include "registro.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrevio =
+    "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n"
+    "#2026-12-21 10:00:00#,#2026-12-21 10:01:00#,1,0.0125\r\n";
+
+// The core with real files and fakes for everything else.
+struct Programa {
+  MarcadoFalso marcado;
+  TemporizadorFalso temporizador;
+  DialogosGrabados dialogos;
+  RelojFalso reloj;
+  RegionalArgentina regional;
+  DiscoPosix disco;
+  ProgramaFalso programa;
+  Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
+  EstadoSesion estado;
+  VistaGrabada vista;
+
+  explicit Programa(const std::string& directorio, const std::string& datos = "") {
+    reloj.ahora = CrearFechaHora(2026, 12, 22, 17, 17, 25);
+    dialogos.respuestas = {"0,0125", "0,0118"};
+    Arrancar(estado, vista, puertos, Directorios{directorio, datos});
+  }
+  // A connection of the given length, hung up by the user.
+  void Conexion(std::chrono::seconds duracion) {
+    Conectar(estado, vista, puertos);
+    for (auto s = 0s; s < duracion; s += 1s) {
+      reloj.Avanzar(1000ms);
+      PulsoMedidor(estado, vista, puertos);
+    }
+    Cortar(estado, vista, puertos);
+  }
+  void EsperarCorteCompleto() const {
+    EXPECT_EQ(marcado.colgados, 1);
+    EXPECT_FALSE(temporizador.activo);
+    EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+    EXPECT_EQ(estado.sngGasto, 0.0f);
+  }
+};
+
+const char* const kAvisoEsperado =
+    "\n\nComienzo: 22/12/26 17:17:25\nFin: 22/12/26 17:29:40\nMinutos: 12\nGasto total: $ 0,15";
+
+TEST(Fallas, DiscoLlenoEnUnDispositivo) {
+  DirectorioTemporal dir;
+  DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+  fs::create_symlink("/dev/full", dir / "activity.log");
+  Programa p(dir.ruta());
+  p.Conexion(12min + 15s);
+  p.EsperarCorteCompleto();
+  ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(p.dialogos.mensajes[0].texto,
+            std::string("No se pudo guardar la conexión en activity.log: no queda espacio en el disco") + kAvisoEsperado);
+}
+
+// A write that the system cuts short (here by a file-size limit, as a full disk would) leaves the
+// file exactly as it was: no half line.
+TEST(Fallas, UnaEscrituraCortadaNoDejaMediaLinea) {
+  for (const rlim_t extra : {rlim_t{0}, rlim_t{10}}) {
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    DirectorioTemporal::Escribir(dir / "activity.log", kPrevio);
+    Programa p(dir.ruta());
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limite{kPrevio.size() + extra, kPrevio.size() + extra};
+      ::setrlimit(RLIMIT_FSIZE, &limite);
+      p.Conexion(12min + 15s);
+      const bool bien = p.marcado.colgados == 1 && p.dialogos.mensajes.size() == 1 &&
+                        p.dialogos.mensajes[0].texto.find("el archivo superó el tamaño máximo permitido") !=
+                            std::string::npos;
+      ::_exit(bien ? 0 : 1);
+    }
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "extra " << extra;
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"), kPrevio) << "extra " << extra;
+  }
+}
+
+TEST(Fallas, RegistroDeSoloLectura) {
+  DirectorioTemporal dir;
+  DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+  DirectorioTemporal::Escribir(dir / "activity.log", kPrevio);
+  fs::permissions(dir / "activity.log", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Programa p(dir.ruta());
+  EXPECT_EQ(std::count(p.vista.llamadas.begin(), p.vista.llamadas.end(), "DeshabilitarInforme"), 0);
+  p.Conexion(12min + 15s);
+  p.EsperarCorteCompleto();
+  ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(p.dialogos.mensajes[0].texto,
+            std::string("No se pudo guardar la conexión en activity.log: permiso denegado") + kAvisoEsperado);
+  EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"), kPrevio);
+}
+
+TEST(Fallas, DirectorioDelProgramaDeSoloLectura) {
+  DirectorioTemporal dir;
+  fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
+  Programa p(dir.ruta());
+  // Los precios valen para esta ejecución y se avisa que no se guardaron.
+  EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
+  ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(p.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
+  p.Conexion(12min + 15s);
+  p.EsperarCorteCompleto();
+  ASSERT_EQ(p.dialogos.mensajes.size(), 2u);
+  EXPECT_EQ(p.dialogos.mensajes[1].texto,
+            std::string("No se pudo guardar la conexión en activity.log: permiso denegado") + kAvisoEsperado);
+  EXPECT_TRUE(fs::is_empty(dir.ruta()));
+}
+
+TEST(Fallas, DirectorioDeSoloLecturaConCarpetaDeDatosDelUsuario) {
+  DirectorioTemporal dir;
+  DirectorioTemporal datos;
+  fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string propia = datos / "cronotasa";
+  Programa p(dir.ruta(), propia);
+  EXPECT_EQ(p.estado.strRutaConfig, propia + "/net.cfg");
+  EXPECT_TRUE(p.dialogos.mensajes.empty());
+  p.Conexion(12min + 15s);
+  EXPECT_TRUE(p.dialogos.mensajes.empty());
+  EXPECT_EQ(DirectorioTemporal::Leer(propia + "/net.cfg"), "0.0125,0.0118\r\n");
+  EXPECT_EQ(DirectorioTemporal::Leer(propia + "/activity.log"),
+            "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n");
+  EXPECT_TRUE(fs::is_empty(dir.ruta()));
+}
+
+TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
+  DirectorioTemporal dir;
+  DirectorioTemporal::Escribir(dir / "net.cfg", "basura\r\n");
+  fs::permissions(dir / "net.cfg", fs::perms::owner_read);
+  Programa p(dir.ruta());
+  EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
+  EXPECT_EQ(p.estado.tarifa.sngPrecioBaja, 0.0118f);
+  ASSERT_EQ(p.dialogos.mensajes.size(), 2u);
+  EXPECT_EQ(p.dialogos.mensajes[1].texto, "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
+  EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "basura\r\n");
+}
+
+TEST(Fallas, UnRegistroQueDesaparecioOEsUnaCarpetaSeReponeAlCortar) {
+  for (const bool carpeta : {false, true}) {
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    DirectorioTemporal::Escribir(dir / "activity.log", kPrevio);
+    Programa p(dir.ruta());
+    fs::remove(dir / "activity.log");
+    if (carpeta) fs::create_directory(dir / "activity.log");
+    const LecturaRegistros l = LeerRegistros(p.disco, p.estado.strRutaRegistro);
+    EXPECT_EQ(l.falta, !carpeta);
+    EXPECT_EQ(l.error.empty(), !carpeta);
+    if (carpeta) fs::remove(dir / "activity.log");
+    p.Conexion(12min + 15s);
+    EXPECT_TRUE(p.dialogos.mensajes.empty());
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"),
+              "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n");
+  }
+}
+
+TEST(Fallas, CienMilLineasConBasuraIntercalada) {
+  std::mt19937 azar(99);
+  std::string texto = "\xEF\xBB\xBF";
+  std::vector<RegistroSesion> esperados;
+  std::size_t basura = 0;
+  FechaHora momento = CrearFechaHora(2020, 1, 1, 8);
+  for (int i = 0; i < 100000; ++i) {
+    switch (azar() % 10) {
+      case 0: {
+        std::string linea;
+        const int tipo = static_cast<int>(azar() % 4);
+        const std::size_t largo = tipo == 3 ? 10000 : 1 + azar() % 80;
+        for (std::size_t j = 0; j < largo; ++j) {
+          char c = static_cast<char>(azar() % 256);
+          if (c == '\n') c = '#';
+          if (tipo == 1 && j % 7 == 0) c = '\0';
+          linea.push_back(c);
+        }
+        if (linea.find_first_not_of(" \t\r") == std::string::npos) linea += "x";
+        texto += linea + "\r\n";
+        ++basura;
+        break;
+      }
+      default: {
+        momento += std::chrono::minutes{37};
+        const RegistroSesion r{momento, momento + std::chrono::minutes{12}, 12, 0.15f};
+        std::string linea = TextoRegistro(r);
+        if (azar() % 3 == 0) linea.erase(linea.size() - 2, 1);  // LF only
+        texto += linea;
+        esperados.push_back(r);
+      }
+    }
+  }
+  DirectorioTemporal dir;
+  DirectorioTemporal::Escribir(dir / "activity.log", texto);
+  DiscoPosix disco;
+  const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
+  EXPECT_EQ(l.registros, esperados);
+  EXPECT_EQ(l.lineasIlegibles, basura);
+  EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"), texto);
+}
+
+// Two programs hanging up at the same moment append to the same log: every line stays whole.
+TEST(Fallas, DosProcesosAgreganALaVez) {
+  DirectorioTemporal dir;
+  const std::string ruta = dir / "activity.log";
+  constexpr int kPorProceso = 500;
+  std::vector<pid_t> hijos;
+  for (int proceso = 0; proceso < 2; ++proceso) {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+      DiscoPosix disco;
+      for (int i = 0; i < kPorProceso; ++i) {
+        const RegistroSesion r{CrearFechaHora(2026, 12, 22, proceso, i / 60, i % 60),
+                               CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), i, 0.0125f * static_cast<float>(i)};
+        if (AgregarRegistro(disco, ruta, r)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    hijos.push_back(hijo);
+  }
+  for (const pid_t hijo : hijos) {
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  }
+  DiscoPosix disco;
+  const LecturaRegistros l = LeerRegistros(disco, ruta);
+  EXPECT_EQ(l.lineasIlegibles, 0u);
+  ASSERT_EQ(l.registros.size(), 2u * kPorProceso);
+  int delPrimero = 0;
+  for (const RegistroSesion& r : l.registros) delPrimero += r.Fin == CrearFechaHora(2026, 12, 22, 1);
+  EXPECT_EQ(delPrimero, kPorProceso);
+}
+
+}  // namespace
+
+// File permissions mean nothing to root: run the tests as an ordinary user when started as root.
+int main(int argc, char** argv) {
+  if (::geteuid() == 0 && !std::getenv("CRONOTASA_FALLAS_SIN_ROOT")) {
+    ::setenv("CRONOTASA_FALLAS_SIN_ROOT", "1", 1);
+    std::vector<char*> args{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=65534"),
+                            const_cast<char*>("--regid=65534"), const_cast<char*>("--clear-groups"),
+                            const_cast<char*>("--")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execvp("setpriv", args.data());
+    std::perror("setpriv");
+    return 1;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
