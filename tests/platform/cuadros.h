@@ -19,6 +19,14 @@
 #include <map>
 #include <vector>
 
+#include <ostream>
+
+// Readable failures for Qt's strings.
+inline void PrintTo(const QString& texto, std::ostream* salida) { *salida << "«" << texto.toStdString() << "»"; }
+inline void PrintTo(const QStringList& lista, std::ostream* salida) {
+  *salida << "[" << lista.join(QStringLiteral(", ")).toStdString() << "]";
+}
+
 struct CuadroVisto {
   QString nombre;  // objectName
   QString titulo;
