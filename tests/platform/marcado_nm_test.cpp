@@ -368,6 +368,17 @@ TEST_F(MarcadoNm, ColgarCierraSoloLaConexionQueAbrio) {
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
 }
 
+TEST_F(MarcadoNm, ColgarJustoAntesDeTerminarElProgramaCierraLaLineaIgual) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  const QString nuestra = nm->activeConnections().value(0);
+  marcado->Colgar();
+  marcado.reset();  // the program ends at once, as when the session closes
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  EXPECT_EQ(Llamadas("DeactivateConnection"), QStringList{nuestra});
+}
+
 // NetworkManager restarting while a connection is metered: the last known state holds while it is
 // away; once back it is asked again, by the connection's uuid since the path may change.
 struct Reinicio {

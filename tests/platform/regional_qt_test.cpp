@@ -112,6 +112,7 @@ TEST(RegionalQt, TextoFechaHoraConFechaCortaYHoraConSegundosSinZona) {
   }
 }
 
+#ifndef _WIN32
 // The time zone of the machine must not move a logged time: a moment that the clock change skips
 // (or a midnight that does not exist locally) is shown as it was written.
 class ConZonaHoraria {
@@ -145,6 +146,7 @@ TEST(RegionalQt, TextoFechaHoraNoDependeDeLosCambiosDeHorario) {
     EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoFechaHora(CrearFechaHora(2023, 9, 3, 0, 30, 0)), "3/9/23 00:30:00");
   }
 }
+#endif
 
 TEST(RegionalQt, TextoNumeroEnSuFormaMasCorta) {
   const struct {

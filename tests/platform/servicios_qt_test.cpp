@@ -83,6 +83,7 @@ TEST(DirectoriosDelPrograma, SinSeparadorFinalSalvoEnLaRaiz) {
   for (const auto& caso : casos) EXPECT_EQ(RutaNativa(caso.ruta), caso.esperada) << caso.ruta;
 }
 
+#ifdef __linux__
 TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
   const Directorios directorios = DirectoriosDelPrograma();
   const std::filesystem::path ejecutable = std::filesystem::canonical("/proc/self/exe");
@@ -91,5 +92,6 @@ TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
   EXPECT_FALSE(directorios.datos.empty());
   EXPECT_NE(directorios.datos.back(), '/');
 }
+#endif
 
 }  // namespace
