@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 using std::chrono::steady_clock;
@@ -72,8 +70,8 @@ bool SinRespuesta(const QString& error) {
   return error == u"org.freedesktop.DBus.Error.NoReply" || error == u"org.freedesktop.DBus.Error.Timeout";
 }
 
-QString TextoServicio(const QDBusMessage& respuesta) {
-  if (ServicioAusente(respuesta.errorName()))
+QString TextoServicio(const QString& error) {
+  if (ServicioAusente(error))
     return QStringLiteral("No se puede conectar: el servicio de conexiones de red (NetworkManager) no está en "
                           "funcionamiento.");
   return QStringLiteral("No se puede conectar: el servicio de conexiones de red (NetworkManager) no responde.");
@@ -173,7 +171,7 @@ bool MarcadoNetworkManager::Marcar() {
 
   const QDBusMessage estado = Llamar(LeerPropiedad(kRutaGestor, kInterfazGestor, QStringLiteral("State")), limite);
   if (EsError(estado)) {
-    Avisar(TextoServicio(estado));
+    Avisar(TextoServicio(estado.errorName()));
     return false;
   }
   servicioPresente_ = true;
@@ -213,8 +211,11 @@ bool MarcadoNetworkManager::Marcar() {
   connect(pedido, &QDBusPendingCallWatcher::finished, this, [this] { Despertar(); });
   Esperar([&] { return cancelado || pedido->isFinished(); }, limite, true);
 
-  const QString textoVencido = QStringLiteral("No se pudo conectar con ") + eleccion.nombre +
-                               QStringLiteral(": el marcado tardó demasiado y se abandonó.");
+  const auto noSePudo = [this, &eleccion](const QString& motivo) {
+    Avisar(QStringLiteral("No se pudo conectar con ") + eleccion.nombre + QStringLiteral(": ") + motivo +
+           QStringLiteral("."));
+  };
+  const QString vencido = QStringLiteral("el marcado tardó demasiado y se abandonó");
   if (!pedido->isFinished()) {
     // Lo que active NetworkManager cuando por fin conteste se cierra en ese momento.
     connect(pedido, &QDBusPendingCallWatcher::finished, this, [this, uuid = eleccion.uuid](QDBusPendingCallWatcher* w) {
@@ -223,15 +224,14 @@ bool MarcadoNetworkManager::Marcar() {
       w->deleteLater();
     });
     caja.hide();
-    if (!cancelado) Avisar(textoVencido);
+    if (!cancelado) noSePudo(vencido);
     return false;
   }
   const QDBusMessage respuesta = pedido->reply();
   pedido->deleteLater();
   if (EsError(respuesta)) {
     caja.hide();
-    Avisar(QStringLiteral("No se pudo conectar con ") + eleccion.nombre + QStringLiteral(": ") +
-           MotivoDelError(respuesta) + QStringLiteral("."));
+    noSePudo(MotivoDelError(respuesta));
     return false;
   }
   if (cancelado) {
@@ -268,19 +268,14 @@ bool MarcadoNetworkManager::Marcar() {
   const unsigned motivo = motivoActiva_;
   Colgar();  // cancelado o vencido: no queda nada a medio abrir
   if (cancelado) return false;
-  if (estadoFinal == kDesactivada) {
-    Avisar(QStringLiteral("No se pudo conectar con ") + eleccion.nombre + QStringLiteral(": ") +
-           MotivoDelCorte(motivo) + QStringLiteral("."));
-  } else {
-    Avisar(textoVencido);
-  }
+  noSePudo(estadoFinal == kDesactivada ? MotivoDelCorte(motivo) : vencido);
   return false;
 }
 
 bool MarcadoNetworkManager::ElegirConexion(Eleccion& eleccion, steady_clock::time_point limite, QString& aviso) {
   const QDBusMessage lista = Llamar(Metodo(kRutaAjustes, kInterfazAjustes, QStringLiteral("ListConnections")), limite);
   if (EsError(lista)) {
-    aviso = TextoServicio(lista);
+    aviso = TextoServicio(lista.errorName());
     return false;
   }
   const auto rutas = qdbus_cast<QList<QDBusObjectPath>>(lista.arguments().value(0));
@@ -297,13 +292,13 @@ bool MarcadoNetworkManager::ElegirConexion(Eleccion& eleccion, steady_clock::tim
   // La usada más recientemente; a igual fecha, la de mayor prioridad; a igualdad, la primera de la lista.
   bool hallada = false;
   std::pair<qulonglong, int> mejor{};
-  std::optional<QDBusMessage> fallo;
+  QString fallo;
   for (std::size_t i = 0; i < pedidos.size(); ++i) {
     if (!pedidos[i]->isFinished()) continue;
     const QDBusMessage r = pedidos[i]->reply();
     if (EsError(r)) {
       // Una conexión borrada entre la lista y la lectura no importa; un servicio caído sí.
-      if (ServicioAusente(r.errorName()) || SinRespuesta(r.errorName())) fallo = r;
+      if (ServicioAusente(r.errorName()) || SinRespuesta(r.errorName())) fallo = r.errorName();
       continue;
     }
     QMap<QString, QVariantMap> ajustes;
@@ -320,10 +315,10 @@ bool MarcadoNetworkManager::ElegirConexion(Eleccion& eleccion, steady_clock::tim
     eleccion.uuid = conexion.value(QStringLiteral("uuid")).toString();
   }
   if (hallada) return true;
-  if (fallo) {
-    aviso = TextoServicio(*fallo);
-  } else if (std::any_of(pedidos.begin(), pedidos.end(), [](const auto& p) { return !p->isFinished(); })) {
-    aviso = TextoServicio(QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"), QString()));
+  if (std::any_of(pedidos.begin(), pedidos.end(), [](const auto& p) { return !p->isFinished(); }))
+    fallo = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+  if (!fallo.isEmpty()) {
+    aviso = TextoServicio(fallo);
   } else {
     aviso = QStringLiteral(
         "No se puede conectar: no hay ninguna conexión de acceso telefónico configurada (módem móvil, PPPoE, ADSL "

@@ -39,7 +39,7 @@ class MarcadoNetworkManager final : public QObject, public ServicioMarcado {
   void AlCambiarDuenioDelServicio(const QString& servicio, const QString& anterior, const QString& nuevo);
 
  private:
-  friend struct PruebaMarcadoNetworkManager;
+  friend struct PruebaMarcadoNetworkManager;  // las pruebas acortan los plazos
   struct Eleccion;
 
   void AplicarPropiedades(const QString& ruta, const QString& interfaz, const QVariantMap& propiedades);
