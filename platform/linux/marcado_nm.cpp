@@ -484,7 +484,7 @@ void MarcadoNetworkManager::AplicarPropiedades(const QString& ruta, const QStrin
         FijarEstadoActiva(kDesactivada, 0);
       }
     }
-  } else if (!activa_.isEmpty() && ruta == activa_ && interfaz == kInterfazActiva) {
+  } else if (EsLaNuestra(ruta) && interfaz == kInterfazActiva) {
     const auto estado = propiedades.find(QStringLiteral("State"));
     if (estado != propiedades.end()) FijarEstadoActiva(Desenvolver(*estado).toUInt(), 0);
   }
@@ -492,15 +492,19 @@ void MarcadoNetworkManager::AplicarPropiedades(const QString& ruta, const QStrin
 
 void MarcadoNetworkManager::AlCambiarEstadoActiva(const QDBusMessage& mensaje) {
   const QVariantList argumentos = mensaje.arguments();
-  if (activa_.isEmpty() || mensaje.path() != activa_ || argumentos.isEmpty()) return;
+  if (!EsLaNuestra(mensaje.path()) || argumentos.isEmpty()) return;
   FijarEstadoActiva(argumentos.at(0).toUInt(), argumentos.value(1).toUInt());
 }
 
 void MarcadoNetworkManager::AlQuitarseObjetos(const QDBusMessage& mensaje) {
   const QVariantList argumentos = mensaje.arguments();
-  if (activa_.isEmpty() || argumentos.size() < 2) return;
-  if (argumentos.at(0).value<QDBusObjectPath>().path() != activa_) return;
+  if (argumentos.size() < 2 || !EsLaNuestra(argumentos.at(0).value<QDBusObjectPath>().path())) return;
   if (qdbus_cast<QStringList>(argumentos.at(1)).contains(kInterfazActiva)) FijarEstadoActiva(kDesactivada, 0);
+}
+
+// Mientras se la busca tras un reinicio del servicio, su ruta vieja puede ser ya la de otra conexión.
+bool MarcadoNetworkManager::EsLaNuestra(const QString& ruta) const {
+  return !buscando_ && !activa_.isEmpty() && ruta == activa_;
 }
 
 void MarcadoNetworkManager::FijarEstadoActiva(unsigned estado, unsigned motivo) {

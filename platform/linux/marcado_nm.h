@@ -43,6 +43,7 @@ class MarcadoNetworkManager final : public QObject, public ServicioMarcado {
   struct Eleccion;
 
   void AplicarPropiedades(const QString& ruta, const QString& interfaz, const QVariantMap& propiedades);
+  bool EsLaNuestra(const QString& ruta) const;
   void FijarEstadoActiva(unsigned estado, unsigned motivo);
   void Despertar();
   bool Esperar(const std::function<bool()>& listo, std::chrono::steady_clock::time_point limite, bool conEntrada);

@@ -396,6 +396,7 @@ TEST_P(ReinicioDelServicio, MientrasNoEstaValeLoUltimoQueSeSupoYAlVolverSeLePreg
   Iniciar();
   Guardar("Proveedor de prueba");
   ASSERT_TRUE(marcado->Marcar());
+  const QString rutaVieja = nm->activeConnections().value(0);
   ASSERT_TRUE(nm->stopService());
   Procesar(300);
   EXPECT_TRUE(marcado->EstaConectado());
@@ -404,16 +405,25 @@ TEST_P(ReinicioDelServicio, MientrasNoEstaValeLoUltimoQueSeSupoYAlVolverSeLePreg
   ASSERT_TRUE(nm->startService());
   Procesar(100);  // the service takes its name before it lists what it kept
   EXPECT_EQ(marcado->EstaConectado(), !caso.colgarMientrasNoEsta);
+  // The restarted service numbers its connections anew: another one gets our old path, and goes down.
+  const QString otra = Activada(Guardar("Otra", "802-3-ethernet"));
+  ASSERT_EQ(otra, rutaVieja);
+  QDBusMessage desactivar = QDBusMessage::createMethodCall(MockNetworkManager::kService, kManager,
+                                                           MockNetworkManager::kManagerIface, "DeactivateConnection");
+  desactivar << QVariant::fromValue(QDBusObjectPath(otra));
+  ASSERT_EQ(nm->bus().call(desactivar).type(), QDBusMessage::ReplyMessage);
+  Procesar(100);
+  EXPECT_EQ(marcado->EstaConectado(), !caso.colgarMientrasNoEsta);
+
   QString linea;
   if (caso.vuelveConLaLinea) {
-    Activada(Guardar("Otra", "802-3-ethernet"));  // the line comes back under another path
-    linea = Activada(Guardar("Proveedor de prueba"));
+    linea = Activada(Guardar("Proveedor de prueba"));  // the line, under another path
     Mock("SetGlobalConnectionState", {70u});
   }
   Procesar(1500);  // past the wait for the service to list its connections
 
   if (caso.colgarMientrasNoEsta) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList{linea}; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList({otra, linea}); }, 2000));
   } else if (caso.vuelveConLaLinea) {
     EXPECT_TRUE(marcado->EstaConectado());
     // The signals of the new service reach the adapter: a drop is still noticed.
@@ -424,7 +434,7 @@ TEST_P(ReinicioDelServicio, MientrasNoEstaValeLoUltimoQueSeSupoYAlVolverSeLePreg
     // The program hangs up; should the line show up late after all, it is closed then.
     marcado->Colgar();
     linea = Activada(Guardar("Proveedor de prueba"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList{linea}; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList({otra, linea}); }, 2000));
   }
 }
 
