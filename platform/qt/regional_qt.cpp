@@ -1,12 +1,14 @@
 #include "regional_qt.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <cmath>
 
 namespace {
 
-// Los formatos largos de hora de Qt terminan con la zona ("t"), que aquí no va.
+// Los formatos largos de hora de Qt llevan la zona ("t", a veces entre paréntesis o corchetes), que
+// aquí no va: las fechas del registro no tienen zona.
 QString SinZonaHoraria(const QString& formato) {
   QString limpio;
   bool entreComillas = false;
@@ -15,6 +17,8 @@ QString SinZonaHoraria(const QString& formato) {
     if (!entreComillas && c == u't') continue;
     limpio.append(c);
   }
+  static const QRegularExpression vacios(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
+  limpio.remove(vacios);
   return limpio.simplified();
 }
 
@@ -23,8 +27,7 @@ QString SinZonaHoraria(const QString& formato) {
 RegionalQt::RegionalQt(const QLocale& locale)
     : locale_(locale),
       sinMiles_(locale),
-      formatoFechaHora_(locale.dateFormat(QLocale::ShortFormat) + u' ' +
-                        SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))) {
+      formatoHora_(SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))) {
   sinMiles_.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 
@@ -42,13 +45,27 @@ std::optional<float> RegionalQt::LeerNumero(std::string_view texto) const {
 }
 
 std::string RegionalQt::TextoFechaHora(FechaHora fecha) const {
-  const QDateTime momento = ADateTime(fecha);
-  if (momento.time() == QTime(0, 0)) return locale_.toString(momento.date(), QLocale::ShortFormat).toStdString();
-  return locale_.toString(momento, formatoFechaHora_).toStdString();
+  // Fecha y hora por separado, sin pasar por la hora local: un momento que el cambio de horario
+  // salta (las 2:30 del día en que se adelanta el reloj) se muestra igual tal como se anotó.
+  using namespace std::chrono;
+  const local_days dia = floor<days>(fecha);
+  const year_month_day ymd{dia};
+  const hh_mm_ss hms{fecha - dia};
+  const QDate fechaQt(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                      static_cast<int>(static_cast<unsigned>(ymd.day())));
+  QString texto = locale_.toString(fechaQt, QLocale::ShortFormat);
+  if (hms.to_duration() != seconds::zero()) {
+    const QTime hora(static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                     static_cast<int>(hms.seconds().count()));
+    texto += u' ' + locale_.toString(hora, formatoHora_);
+  }
+  return texto.toStdString();
 }
 
 std::string RegionalQt::TextoNumero(double numero) const {
-  return sinMiles_.toString(numero, 'g', QLocale::FloatingPointShortest).toStdString();
+  // 'g' pasa a exponente en cuanto es más corto («1E+07»); las cifras fijas solo para lo enorme.
+  const char formato = std::fabs(numero) < 1e15 ? 'f' : 'g';
+  return sinMiles_.toString(numero, formato, QLocale::FloatingPointShortest).toStdString();
 }
 
 QDateTime ADateTime(FechaHora fecha) {

@@ -16,7 +16,7 @@ class RegionalQt final : public Regional {
  private:
   QLocale locale_;
   QLocale sinMiles_;
-  QString formatoFechaHora_;
+  QString formatoHora_;
 };
 
 QDateTime ADateTime(FechaHora fecha);

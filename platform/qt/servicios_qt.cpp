@@ -19,16 +19,15 @@ TemporizadorQt::TemporizadorQt(QTimer& tmrTiempo) : tmrTiempo_(tmrTiempo) {
   tmrTiempo_.setSingleShot(false);
 }
 
-void ProgramaQt::Terminar() { QCoreApplication::quit(); }
-
-namespace {
+// quit() directo no hace nada si el bucle de eventos todavía no corre; encolado, lo termina al llegar.
+void ProgramaQt::Terminar() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
 
 // cleanPath ya quita el separador final, salvo en la raíz («/», «C:/»), donde debe quedar.
-std::string Nativo(const QString& ruta) { return QDir::toNativeSeparators(QDir::cleanPath(ruta)).toStdString(); }
-
-}  // namespace
+std::string RutaNativa(const QString& ruta) { return QDir::toNativeSeparators(QDir::cleanPath(ruta)).toStdString(); }
 
 Directorios DirectoriosDelPrograma() {
   const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return {Nativo(QCoreApplication::applicationDirPath()), datos.isEmpty() ? std::string() : Nativo(datos)};
+  return {RutaNativa(QCoreApplication::applicationDirPath()), datos.isEmpty() ? std::string() : RutaNativa(datos)};
 }

@@ -28,6 +28,9 @@ class ProgramaQt final : public Programa {
   void Terminar() override;
 };
 
+// Una ruta de directorio con separadores nativos y sin separador final salvo en la raíz.
+std::string RutaNativa(const QString& ruta);
+
 // El directorio del archivo del programa, con separadores nativos y sin separador final salvo en la
 // raíz; y el de datos del usuario, por si aquel no se puede escribir.
 Directorios DirectoriosDelPrograma();

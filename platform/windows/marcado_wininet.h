@@ -1,0 +1,11 @@
+#pragma once
+
+#include "puertos.h"
+
+// El marcador de acceso telefónico de Windows, por las funciones de wininet.
+class MarcadoWininet final : public ServicioMarcado {
+ public:
+  bool Marcar() override;
+  bool EstaConectado() override;
+  void Colgar() override;
+};

@@ -1,0 +1,447 @@
+// The NetworkManager adapter against a simulated NetworkManager on a private bus: dbusmock's
+// networkmanager template with the dial-up behaviour of tests/support/nm_dialup.py.
+#include <gtest/gtest.h>
+
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+
+#include "cuadros.h"
+#include "marcado_nm.h"
+#include "mock_network_manager.h"
+
+struct PruebaMarcadoNetworkManager {
+  static void FijarPlazos(MarcadoNetworkManager& marcado, std::chrono::milliseconds plazo,
+                          std::chrono::milliseconds esperaTrasVolver) {
+    marcado.plazo_ = plazo;
+    marcado.esperaTrasVolver_ = esperaTrasVolver;
+  }
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kManager = MockNetworkManager::kManager;
+
+MockNetworkManager::Options Opciones(unsigned estado, int demoraMs = 200, bool servicio = true) {
+  MockNetworkManager::Options opciones;
+  opciones.state = estado;
+  opciones.dialDelayMs = demoraMs;
+  opciones.service = servicio;
+  return opciones;
+}
+const QString kActiveIface = MockNetworkManager::kActiveIface;
+
+class MarcadoNm : public ::testing::Test {
+ protected:
+  void Iniciar(MockNetworkManager::Options opciones = {}) {
+    nm = std::make_unique<MockNetworkManager>(opciones);
+    ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
+    marcado = std::make_unique<MarcadoNetworkManager>(nm->newConnection());
+    marcado->FijarVentana(&ventana);
+    // A second's wait after the service comes back keeps the tests short.
+    PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 2min, 1s);
+  }
+
+  void TearDown() override {
+    marcado.reset();
+    nm.reset();
+  }
+
+  QString Guardar(const QString& nombre, const QString& tipo = "gsm", qulonglong cuando = 1700000000,
+                  int prioridad = 0) {
+    const QDBusMessage r = nm->mock("AddSavedConnection", {nombre, tipo, QVariant::fromValue(cuando), prioridad});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    return r.arguments().value(0).value<QDBusObjectPath>().path();
+  }
+
+  QString Activada(const QString& ajustes) {
+    const QDBusMessage r = nm->mock("AddActivatedConnection", {QVariant::fromValue(QDBusObjectPath(ajustes))});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    return r.arguments().value(0).value<QDBusObjectPath>().path();
+  }
+
+  void Mock(const QString& metodo, const QVariantList& argumentos = {}) {
+    const QDBusMessage r = nm->mock(metodo, argumentos);
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << metodo.toStdString() << ": " << r.errorMessage().toStdString();
+  }
+
+  void ResultadoDelMarcado(const QString& resultado, unsigned demoraMs = 0, unsigned motivo = 0) {
+    Mock("SetDialOutcome", {resultado, demoraMs, motivo});
+  }
+
+  QStringList Llamadas(const QString& metodo, const QString& ruta = kManager) {
+    QStringList primeros;
+    for (const QVariantList& argumentos : nm->callsOf(ruta, metodo))
+      primeros << (argumentos.isEmpty() ? QString() : argumentos[0].value<QDBusObjectPath>().path());
+    return primeros;
+  }
+
+  unsigned EstadoGlobal() {
+    return nm->property(kManager, MockNetworkManager::kManagerIface, "State").toUInt();
+  }
+
+  // Lets the adapter's asynchronous calls and the mock's signals go through.
+  static void Procesar(int ms = 200) { QTest::qWait(ms); }
+
+  QWidget ventana;
+  std::unique_ptr<MockNetworkManager> nm;
+  std::unique_ptr<MarcadoNetworkManager> marcado;
+};
+
+// Counts how often it is painted: the window must go on repainting while the adapter dials.
+class Lienzo : public QWidget {
+ public:
+  int pintadas = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++pintadas;
+    QPainter(this).fillRect(rect(), pintadas % 2 ? Qt::white : Qt::gray);
+  }
+};
+
+TEST_F(MarcadoNm, ConInternetYaDisponibleNoMarcaYAlColgarNoTocaNada) {
+  Iniciar(Opciones(70));
+  const QString cableada = Activada(Guardar("Cableada", "802-3-ethernet"));
+  Guardar("Proveedor de prueba");
+  VigiaDeCuadros vigia;
+
+  EXPECT_TRUE(marcado->Marcar());
+  EXPECT_TRUE(vigia.vistos().empty());
+  EXPECT_TRUE(Llamadas("ActivateConnection").isEmpty());
+  EXPECT_TRUE(marcado->EstaConectado());
+
+  marcado->Colgar();
+  Procesar();
+  EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());
+  EXPECT_EQ(nm->activeConnections(), QStringList{cableada});
+
+  // Without a connection of its own, the line watch follows the global state.
+  Mock("SetGlobalConnectionState", {20u});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
+}
+
+TEST_F(MarcadoNm, MarcaLaConexionTelefonicaMostrandoElProgresoHastaQueQuedaActiva) {
+  Iniciar(Opciones(20, 400));
+  Guardar("Viejo", "gsm", 1600000000);
+  const QString proveedor = Guardar("Proveedor de prueba", "gsm", 1700000000);
+  Guardar("Cableada", "802-3-ethernet", 1800000000);
+  Lienzo lienzo;
+  lienzo.resize(100, 60);
+  lienzo.show();
+  QTimer repintar;
+  QObject::connect(&repintar, &QTimer::timeout, &lienzo, qOverload<>(&QWidget::update));
+  repintar.start(20);
+  Procesar(50);
+  const int pintadasAntes = lienzo.pintadas;
+  VigiaDeCuadros vigia;
+
+  QElapsedTimer reloj;
+  reloj.start();
+  EXPECT_TRUE(marcado->Marcar());
+  // It waited for ACTIVATED, not just for the answer to ActivateConnection.
+  EXPECT_GE(reloj.elapsed(), 350);
+  EXPECT_GT(lienzo.pintadas - pintadasAntes, 5);
+
+  EXPECT_EQ(Llamadas("ActivateConnection"), QStringList{proveedor});
+  ASSERT_EQ(vigia.vistos().size(), 1u);
+  const CuadroVisto& progreso = vigia.vistos()[0];
+  EXPECT_EQ(progreso.nombre, "ProgresoMarcado");
+  EXPECT_EQ(progreso.titulo, "Cronotasa");
+  EXPECT_EQ(progreso.texto, "Conectando con Proveedor de prueba…");
+  EXPECT_EQ(progreso.botones, QStringList{"Cancelar"});
+  EXPECT_EQ(progreso.modalidad, Qt::ApplicationModal);
+  EXPECT_EQ(progreso.padre, &ventana);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // closed once connected
+
+  EXPECT_TRUE(marcado->EstaConectado());
+  const QStringList activas = nm->activeConnections();
+  ASSERT_EQ(activas.size(), 1);
+  EXPECT_EQ(nm->property(activas[0], kActiveIface, "State").toUInt(), 2u);
+}
+
+TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayorPrioridad) {
+  Iniciar(Opciones(20, 10));
+  const struct {
+    const char* nombre;
+    const char* tipo;
+    qulonglong usada;
+    int prioridad;
+    const char* elegida;  // after adding this one
+  } pasos[] = {
+      {"A", "gsm", 100, 0, "A"},
+      {"B", "cdma", 200, 0, "B"},
+      {"C", "pppoe", 200, 5, "C"},              // same time, higher priority
+      {"D", "802-3-ethernet", 900, 0, "C"},     // not a dial-up kind
+      {"W", "802-11-wireless", 950, 9, "C"},
+      {"E", "bluetooth", 300, 0, "E"},
+      {"F", "adsl", 300, 9, "F"},
+      {"G", "gsm", 300, 9, "F"},                // a full tie keeps the first one
+      {"H", "vpn", 5000, 99, "F"},
+  };
+  QMap<QString, QString> rutas;
+  for (const auto& paso : pasos) {
+    rutas[paso.nombre] = Guardar(paso.nombre, paso.tipo, paso.usada, paso.prioridad);
+    VigiaDeCuadros vigia;
+    ASSERT_TRUE(marcado->Marcar()) << paso.nombre;
+    ASSERT_FALSE(Llamadas("ActivateConnection").isEmpty());
+    EXPECT_EQ(Llamadas("ActivateConnection").last(), rutas[paso.elegida]) << "after adding " << paso.nombre;
+    ASSERT_EQ(vigia.vistos().size(), 1u);
+    EXPECT_EQ(vigia.vistos()[0].texto, QString("Conectando con %1…").arg(paso.elegida));
+    marcado->Colgar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty() && EstadoGlobal() == 20; }, 2000));
+  }
+}
+
+TEST_F(MarcadoNm, SinConexionDeMarcadoFallaYDiceQueNoHayNingunaConfigurada) {
+  Iniciar();
+  Guardar("Cableada", "802-3-ethernet");
+  Guardar("Casa", "802-11-wireless");
+  VigiaDeCuadros vigia;
+  vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+
+  EXPECT_FALSE(marcado->Marcar());
+  EXPECT_TRUE(Llamadas("ActivateConnection").isEmpty());
+  ASSERT_EQ(vigia.vistos().size(), 1u);
+  const CuadroVisto& aviso = vigia.vistos()[0];
+  EXPECT_EQ(aviso.nombre, "AvisoMarcado");
+  EXPECT_EQ(aviso.titulo, "Cronotasa");
+  EXPECT_EQ(aviso.icono, QMessageBox::Warning);
+  EXPECT_EQ(aviso.botones, QStringList{"Aceptar"});
+  EXPECT_TRUE(aviso.texto.contains("no hay ninguna conexión de acceso telefónico configurada")) << aviso.texto.toStdString();
+  EXPECT_FALSE(aviso.abandonado);
+  EXPECT_FALSE(marcado->EstaConectado());
+}
+
+TEST_F(MarcadoNm, SinElServicioFallaYDiceQueNoEstaEnFuncionamiento) {
+  // A bus without NetworkManager on it, and no bus at all.
+  nm = std::make_unique<MockNetworkManager>(Opciones(20, 200, false));
+  ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
+  QTemporaryDir vacio;
+  const QDBusConnection sinBus =
+      QDBusConnection::connectToBus("unix:path=" + vacio.filePath("no-hay-bus"), "prueba-sin-bus");
+  ASSERT_FALSE(sinBus.isConnected());
+
+  for (const QDBusConnection& bus : {nm->newConnection(), sinBus}) {
+    MarcadoNetworkManager sinServicio(bus);
+    VigiaDeCuadros vigia;
+    vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+    QElapsedTimer reloj;
+    reloj.start();
+    EXPECT_FALSE(sinServicio.Marcar());
+    EXPECT_LT(reloj.elapsed(), 5000);
+    ASSERT_EQ(vigia.vistos().size(), 1u);
+    EXPECT_EQ(vigia.vistos()[0].nombre, "AvisoMarcado");
+    EXPECT_EQ(vigia.vistos()[0].texto,
+              "No se puede conectar: el servicio de conexiones de red (NetworkManager) no está en funcionamiento.");
+    EXPECT_FALSE(sinServicio.EstaConectado());
+  }
+  QDBusConnection::disconnectFromBus("prueba-sin-bus");
+}
+
+TEST_F(MarcadoNm, CancelarElProgresoCierraLaConexionYFallaSinAviso) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ResultadoDelMarcado("hang");
+  VigiaDeCuadros vigia;
+  vigia.Responder("ProgresoMarcado", [](QWidget* cuadro) {
+    QTimer::singleShot(100, cuadro, [cuadro] { BotonConTexto(cuadro, "Cancelar")->click(); });
+  });
+
+  QElapsedTimer reloj;
+  reloj.start();
+  EXPECT_FALSE(marcado->Marcar());
+  EXPECT_LT(reloj.elapsed(), 3000);
+  ASSERT_EQ(vigia.vistos().size(), 1u);  // no message after a cancel
+  EXPECT_EQ(vigia.vistos()[0].nombre, "ProgresoMarcado");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Llamadas("DeactivateConnection").isEmpty(); }, 2000));
+  EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
+  EXPECT_TRUE(Llamadas("DeactivateConnection")[0].startsWith("/org/freedesktop/NetworkManager/ActiveConnection/"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 1000));
+  EXPECT_FALSE(marcado->EstaConectado());
+}
+
+TEST_F(MarcadoNm, UnMarcadoQueFallaDiceElMotivoDeNetworkManager) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ResultadoDelMarcado("fail", 150, 10);  // NM_ACTIVE_CONNECTION_STATE_REASON_LOGIN_FAILED
+  VigiaDeCuadros vigia;
+  vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+
+  EXPECT_FALSE(marcado->Marcar());
+  ASSERT_EQ(vigia.vistos().size(), 2u);
+  EXPECT_EQ(vigia.vistos()[0].nombre, "ProgresoMarcado");
+  EXPECT_EQ(vigia.vistos()[1].nombre, "AvisoMarcado");
+  EXPECT_EQ(vigia.vistos()[1].texto,
+            "No se pudo conectar con Proveedor de prueba: el proveedor rechazó el usuario o la contraseña.");
+  EXPECT_FALSE(marcado->EstaConectado());
+  Procesar();
+  EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());  // nothing left to close
+}
+
+TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
+  Iniciar();
+  PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 600ms, 1s);
+  Guardar("Proveedor de prueba");
+  ResultadoDelMarcado("hang");
+  VigiaDeCuadros vigia;
+  vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+
+  QElapsedTimer reloj;
+  reloj.start();
+  EXPECT_FALSE(marcado->Marcar());
+  EXPECT_GE(reloj.elapsed(), 550);
+  ASSERT_EQ(vigia.vistos().size(), 2u);
+  EXPECT_EQ(vigia.vistos()[1].texto,
+            "No se pudo conectar con Proveedor de prueba: el marcado tardó demasiado y se abandonó.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
+}
+
+TEST_F(MarcadoNm, UnCorteDeLineaSeNotaAntesDelPulsoSiguiente) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  Procesar(100);
+  ASSERT_TRUE(marcado->EstaConectado());
+
+  const QDBusMessage cortadas = nm->mock("DropLine");
+  ASSERT_EQ(cortadas.arguments().value(0).toUInt(), 1u);
+  QElapsedTimer reloj;
+  reloj.start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
+  EXPECT_LT(reloj.elapsed(), 1000);
+
+  // Hanging up a line that is already gone asks nothing of the service.
+  marcado->Colgar();
+  Procesar();
+  EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());
+}
+
+TEST_F(MarcadoNm, UnPulsoNoEsperaAlServicioAunqueEsteColgado) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  ASSERT_GT(nm->mockPid(), 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(nm->mockPid()), SIGSTOP), 0);
+  QElapsedTimer reloj;
+  reloj.start();
+  bool conectado = true;
+  for (int i = 0; i < 100; ++i) conectado = conectado && marcado->EstaConectado();
+  const qint64 tardanza = reloj.elapsed();
+  ::kill(static_cast<pid_t>(nm->mockPid()), SIGCONT);
+  EXPECT_TRUE(conectado);
+  EXPECT_LT(tardanza, 50);
+}
+
+TEST_F(MarcadoNm, ColgarCierraSoloLaConexionQueAbrio) {
+  Iniciar(Opciones(60));  // a local network without Internet
+  const QString cableada = Activada(Guardar("Cableada", "802-3-ethernet"));
+  Guardar("Proveedor de prueba");
+  VigiaDeCuadros vigia;
+
+  ASSERT_TRUE(marcado->Marcar());
+  ASSERT_EQ(nm->activeConnections().size(), 2);
+  const QString nuestra = nm->activeConnections().last();
+  ASSERT_NE(nuestra, cableada);
+
+  marcado->Colgar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Llamadas("DeactivateConnection").isEmpty(); }, 2000));
+  Procesar();
+  EXPECT_EQ(Llamadas("DeactivateConnection"), QStringList{nuestra});
+  EXPECT_EQ(nm->activeConnections(), QStringList{cableada});
+  EXPECT_EQ(nm->property(cableada, kActiveIface, "State").toUInt(), 2u);
+  EXPECT_FALSE(marcado->EstaConectado());
+
+  marcado->Colgar();  // a second hang-up has nothing left to do
+  Procesar();
+  EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
+}
+
+TEST_F(MarcadoNm, ColgarJustoAntesDeTerminarElProgramaCierraLaLineaIgual) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  const QString nuestra = nm->activeConnections().value(0);
+  marcado->Colgar();
+  marcado.reset();  // the program ends at once, as when the session closes
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  EXPECT_EQ(Llamadas("DeactivateConnection"), QStringList{nuestra});
+}
+
+// NetworkManager restarting while a connection is metered: the last known state holds while it is
+// away; once back it is asked again, by the connection's uuid since the path may change.
+struct Reinicio {
+  const char* caso;
+  bool vuelveConLaLinea;
+  bool colgarMientrasNoEsta;
+};
+
+void PrintTo(const Reinicio& reinicio, std::ostream* salida) { *salida << reinicio.caso; }
+
+class ReinicioDelServicio : public MarcadoNm, public ::testing::WithParamInterface<Reinicio> {};
+
+TEST_P(ReinicioDelServicio, MientrasNoEstaValeLoUltimoQueSeSupoYAlVolverSeLePregunta) {
+  const Reinicio& caso = GetParam();
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  const QString rutaVieja = nm->activeConnections().value(0);
+  ASSERT_TRUE(nm->stopService());
+  Procesar(300);
+  EXPECT_TRUE(marcado->EstaConectado());
+  if (caso.colgarMientrasNoEsta) marcado->Colgar();
+
+  ASSERT_TRUE(nm->startService());
+  Procesar(100);  // the service takes its name before it lists what it kept
+  EXPECT_EQ(marcado->EstaConectado(), !caso.colgarMientrasNoEsta);
+  // The restarted service numbers its connections anew: another one gets our old path, and goes down.
+  const QString otra = Activada(Guardar("Otra", "802-3-ethernet"));
+  ASSERT_EQ(otra, rutaVieja);
+  QDBusMessage desactivar = QDBusMessage::createMethodCall(MockNetworkManager::kService, kManager,
+                                                           MockNetworkManager::kManagerIface, "DeactivateConnection");
+  desactivar << QVariant::fromValue(QDBusObjectPath(otra));
+  ASSERT_EQ(nm->bus().call(desactivar).type(), QDBusMessage::ReplyMessage);
+  Procesar(100);
+  EXPECT_EQ(marcado->EstaConectado(), !caso.colgarMientrasNoEsta);
+
+  QString linea;
+  if (caso.vuelveConLaLinea) {
+    linea = Activada(Guardar("Proveedor de prueba"));  // the line, under another path
+    Mock("SetGlobalConnectionState", {70u});
+  }
+  Procesar(1500);  // past the wait for the service to list its connections
+
+  if (caso.colgarMientrasNoEsta) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList({otra, linea}); }, 2000));
+  } else if (caso.vuelveConLaLinea) {
+    EXPECT_TRUE(marcado->EstaConectado());
+    // The signals of the new service reach the adapter: a drop is still noticed.
+    Mock("DropLine");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
+  } else {
+    EXPECT_FALSE(marcado->EstaConectado());
+    // The program hangs up; should the line show up late after all, it is closed then.
+    marcado->Colgar();
+    linea = Activada(Guardar("Proveedor de prueba"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList({otra, linea}); }, 2000));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MarcadoNm, ReinicioDelServicio,
+                         ::testing::Values(Reinicio{"VuelveConLaLinea", true, false},
+                                           Reinicio{"VuelveSinLaLinea", false, false},
+                                           Reinicio{"SeCuelgaMientrasNoEsta", true, true}),
+                         [](const auto& info) { return std::string(info.param.caso); });
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fecha.h"
+#include "numero.h"
+#include "regional_qt.h"
+
+namespace {
+
+struct CasoImporte {
+  const char* locale;
+  float valor;
+  const char* texto;
+};
+
+// es_ES does not group four-digit integers (1234,50) but groups longer ones (12.345,50).
+const CasoImporte kImportes[] = {
+    {"es_AR", 0.04f, "0,04"},         {"es_AR", 0.0f, "0,00"},           {"es_AR", 1234.5f, "1.234,50"},
+    {"es_AR", -0.04f, "-0,04"},       {"es_AR", 12345.5f, "12.345,50"},  {"es_AR", 1234567.25f, "1.234.567,25"},
+    {"es_AR", 0.15f, "0,15"},         {"es_AR", 0.125f, "0,13"},         {"es_AR", -0.125f, "-0,13"},
+    {"es_ES", 0.04f, "0,04"},         {"es_ES", 1234.5f, "1234,50"},     {"es_ES", 12345.5f, "12.345,50"},
+    {"es_ES", -1234.5f, "-1234,50"},  {"es_ES", -0.04f, "-0,04"},        {"en_US", 0.04f, "0.04"},
+    {"en_US", 1234.5f, "1,234.50"},   {"en_US", 12345.5f, "12,345.50"},  {"en_US", -0.04f, "-0.04"},
+    {"en_US", 0.375f, "0.38"},
+};
+
+TEST(RegionalQt, TextoImporteConDosDecimalesYSeparadoresRegionales) {
+  for (const CasoImporte& caso : kImportes) {
+    EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoImporte(caso.valor), caso.texto)
+        << caso.locale << " " << caso.valor;
+  }
+}
+
+struct CasoLectura {
+  const char* locale;
+  const char* texto;
+  std::optional<float> valor;
+};
+
+const CasoLectura kLecturas[] = {
+    {"es_AR", "0,0125", 0.0125f},
+    {"es_AR", "0,0118", 0.0118f},
+    {"es_AR", "1.234,5", 1234.5f},
+    {"es_AR", "1234,5", 1234.5f},
+    {"es_AR", "  0,5 ", 0.5f},
+    {"es_AR", "-0,04", -0.04f},
+    {"es_AR", "0", 0.0f},
+    // A period is the group separator here: "0.0125" is not a number, rather than silently 125.
+    {"es_AR", "0.0125", std::nullopt},
+    {"es_AR", "12.34,5", std::nullopt},
+    {"es_AR", "", std::nullopt},
+    {"es_AR", "   ", std::nullopt},
+    {"es_AR", "abc", std::nullopt},
+    {"es_AR", "0,01 pesos", std::nullopt},
+    {"es_AR", "inf", std::nullopt},
+    {"es_AR", "-inf", std::nullopt},
+    {"es_AR", "nan", std::nullopt},
+    {"es_AR", "NaN", std::nullopt},
+    {"es_AR", "1e39", std::nullopt},
+    {"es_ES", "1234,50", 1234.5f},
+    {"es_ES", "12.345,50", 12345.5f},
+    {"es_ES", "0,0125", 0.0125f},
+    {"es_ES", "inf", std::nullopt},
+    {"en_US", "0.0125", 0.0125f},
+    {"en_US", "1,234.50", 1234.5f},
+    {"en_US", "0,0125", std::nullopt},
+    {"en_US", "nan", std::nullopt},
+    {"en_US", "infinity", std::nullopt},
+};
+
+TEST(RegionalQt, LeerNumeroSegunLaConfiguracionRegionalYRechazaLoQueNoEsNumero) {
+  for (const CasoLectura& caso : kLecturas) {
+    const std::optional<float> leido = RegionalQt(QLocale(caso.locale)).LeerNumero(caso.texto);
+    EXPECT_EQ(leido, caso.valor) << caso.locale << " «" << caso.texto << "»";
+  }
+}
+
+struct CasoFecha {
+  const char* locale;
+  FechaHora fecha;
+  const char* texto;
+};
+
+const CasoFecha kFechas[] = {
+    {"es_AR", CrearFechaHora(2024, 1, 2, 3, 4, 5), "2/1/24 03:04:05"},
+    {"es_AR", CrearFechaHora(2024, 12, 31, 17, 17, 25), "31/12/24 17:17:25"},
+    {"es_AR", CrearFechaHora(2024, 1, 2, 0, 0, 0), "2/1/24"},
+    {"es_AR", CrearFechaHora(2024, 1, 2, 0, 0, 1), "2/1/24 00:00:01"},
+    {"es_AR", CrearFechaHora(2024, 1, 2, 23, 59, 59), "2/1/24 23:59:59"},
+    // es_ES's long time format is "H:mm:ss (t)": neither the zone nor its brackets may show.
+    {"es_ES", CrearFechaHora(2024, 1, 2, 3, 4, 5), "2/1/24 3:04:05"},
+    {"es_ES", CrearFechaHora(2024, 1, 2, 0, 0, 0), "2/1/24"},
+    {"en_US", CrearFechaHora(2024, 1, 2, 3, 4, 5), "1/2/24 3:04:05 AM"},
+    {"en_US", CrearFechaHora(2024, 1, 2, 15, 4, 5), "1/2/24 3:04:05 PM"},
+    {"en_US", CrearFechaHora(2024, 1, 2, 0, 0, 0), "1/2/24"},
+};
+
+TEST(RegionalQt, TextoFechaHoraConFechaCortaYHoraConSegundosSinZona) {
+  for (const CasoFecha& caso : kFechas) {
+    EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoFechaHora(caso.fecha), caso.texto) << caso.locale;
+  }
+}
+
+#ifndef _WIN32
+// The time zone of the machine must not move a logged time: a moment that the clock change skips
+// (or a midnight that does not exist locally) is shown as it was written.
+class ConZonaHoraria {
+ public:
+  explicit ConZonaHoraria(const char* tz) {
+    if (const char* antes = std::getenv("TZ")) anterior_ = antes;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~ConZonaHoraria() {
+    if (anterior_) {
+      ::setenv("TZ", anterior_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> anterior_;
+};
+
+TEST(RegionalQt, TextoFechaHoraNoDependeDeLosCambiosDeHorario) {
+  {
+    ConZonaHoraria madrid("CET-1CEST,M3.5.0,M10.5.0/3");  // 2024-03-31 02:00 → 03:00
+    EXPECT_EQ(RegionalQt(QLocale("es_ES")).TextoFechaHora(CrearFechaHora(2024, 3, 31, 2, 30, 0)), "31/3/24 2:30:00");
+  }
+  {
+    ConZonaHoraria chile("<-04>4<-03>,M9.1.6/24,M4.1.6/24");  // 2023-09-03 00:00 → 01:00
+    EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoFechaHora(CrearFechaHora(2023, 9, 3, 0, 0, 0)), "3/9/23");
+    EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoFechaHora(CrearFechaHora(2023, 9, 3, 0, 30, 0)), "3/9/23 00:30:00");
+  }
+}
+#endif
+
+TEST(RegionalQt, TextoNumeroEnSuFormaMasCorta) {
+  const struct {
+    const char* locale;
+    double numero;
+    const char* texto;
+  } casos[] = {
+      {"es_AR", 12, "12"},         {"es_AR", 0, "0"},        {"es_AR", 1234, "1234"},
+      {"es_AR", 10000000, "10000000"}, {"es_AR", 12.5, "12,5"}, {"es_ES", 12345, "12345"},
+      {"en_US", 1234, "1234"},     {"en_US", 12.5, "12.5"},  {"en_US", 2147483647, "2147483647"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoNumero(caso.numero), caso.texto) << caso.locale;
+  }
+}
+
+// Many amounts, chosen where formatting goes wrong: exact half-cent ties (odd multiples of 1/8 are
+// exact in binary), what the meter produces (price × minutes in single precision), negatives, tiny,
+// huge and random values.
+std::vector<float> ImportesDePrueba() {
+  std::vector<float> valores;
+  for (int k = -20000; k <= 20000; ++k) valores.push_back(static_cast<float>(k) / 8.0f);
+  for (float precio : {0.0125f, 0.0118f, 0.02f, 0.15f, 0.3333f}) {
+    for (int minutos = 0; minutos <= 4000; ++minutos)
+      valores.push_back(static_cast<float>(static_cast<double>(precio) * minutos));
+  }
+  std::mt19937 azar(20240102);
+  std::uniform_real_distribution<float> centavos(-50.0f, 50.0f);
+  std::uniform_real_distribution<float> exponente(-4.0f, 9.0f);
+  for (int i = 0; i < 20000; ++i) {
+    valores.push_back(centavos(azar));
+    const float grande = std::pow(10.0f, exponente(azar));
+    valores.push_back(i % 2 ? grande : -grande);
+  }
+  for (float extremo : {0.0f, -0.0f, 0.005f, -0.005f, 0.015f, 1e-30f, FLT_MIN, 1e20f, FLT_MAX, -FLT_MAX,
+                        16777216.0f, 16777217.0f, 9999999.5f})
+    valores.push_back(extremo);
+  return valores;
+}
+
+TEST(RegionalQt, ElImporteMostradoEsElQueElResumenVuelveALeer) {
+  const std::vector<float> valores = ImportesDePrueba();
+  ASSERT_GT(valores.size(), 100000u);
+  for (const char* nombre : {"es_AR", "es_ES", "en_US"}) {
+    const RegionalQt regional{QLocale(nombre)};
+    int distintos = 0;
+    for (const float valor : valores) {
+      const std::string texto = regional.TextoImporte(valor);
+      const std::optional<float> leido = regional.LeerNumero(texto);
+      const float esperado = ImporteMostrado(valor);
+      if (!leido || *leido != esperado) {
+        if (++distintos <= 10) {
+          ADD_FAILURE() << nombre << ": " << valor << " se muestra «" << texto << "», se lee "
+                        << (leido ? std::to_string(*leido) : "nada") << ", el núcleo suma " << esperado;
+        }
+      }
+    }
+    EXPECT_EQ(distintos, 0) << nombre;
+  }
+}
+
+}  // namespace

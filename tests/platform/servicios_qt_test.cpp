@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "regional_qt.h"
+#include "servicios_qt.h"
+
+namespace {
+
+TEST(TemporizadorQt, EsUnTemporizadorPrecisoQueLateCadaSegundo) {
+  QTimer tmrTiempo;
+  TemporizadorQt temporizador(tmrTiempo);
+  EXPECT_EQ(tmrTiempo.timerType(), Qt::PreciseTimer);
+  EXPECT_EQ(tmrTiempo.interval(), 1000);
+  EXPECT_FALSE(temporizador.EstaActivo());
+
+  QElapsedTimer reloj;
+  std::vector<qint64> latidos;
+  QObject::connect(&tmrTiempo, &QTimer::timeout, [&] { latidos.push_back(reloj.elapsed()); });
+  reloj.start();
+  temporizador.Iniciar();
+  EXPECT_TRUE(temporizador.EstaActivo());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latidos.size() >= 2; }, 3000));
+  temporizador.Detener();
+  EXPECT_FALSE(temporizador.EstaActivo());
+  // Repeating, the first tick a second after the start.
+  EXPECT_GE(latidos[0], 995);
+  EXPECT_LT(latidos[0], 1150);
+  EXPECT_GE(latidos[1] - latidos[0], 950);
+  EXPECT_LT(latidos[1] - latidos[0], 1150);
+}
+
+TEST(RelojQt, AhoraEsLaHoraLocalAlSegundoYMonotonoAvanza) {
+  RelojQt reloj;
+  const QDateTime antes = QDateTime::currentDateTime();
+  const FechaHora ahora = reloj.Ahora();
+  const QDateTime despues = QDateTime::currentDateTime();
+  const QDateTime leido = ADateTime(ahora);
+  EXPECT_GE(leido, antes.addMSecs(-antes.time().msec()));
+  EXPECT_LE(leido, despues);
+
+  const auto t0 = reloj.Monotono();
+  QTest::qWait(30);
+  EXPECT_GE((reloj.Monotono() - t0).count(), 25);
+}
+
+TEST(ProgramaQt, TerminarAntesDeQueCorraElBucleLoTerminaAlEmpezar) {
+  ProgramaQt programa;
+  programa.Terminar();
+  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(ProgramaQt, TerminarDesdeUnEventoTerminaElBucle) {
+  ProgramaQt programa;
+  QTimer::singleShot(10, [&] { programa.Terminar(); });
+  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(DirectoriosDelPrograma, SinSeparadorFinalSalvoEnLaRaiz) {
+  const struct {
+    const char* ruta;
+    const char* esperada;
+  } casos[] = {
+#ifdef _WIN32
+      {"C:/", "C:\\"},
+      {"C:/Archivos de programa/Cronotasa/", "C:\\Archivos de programa\\Cronotasa"},
+      {"C:/Cronotasa", "C:\\Cronotasa"},
+#else
+      {"/", "/"},
+      {"/usr/bin/", "/usr/bin"},
+      {"/opt//cronotasa/./bin/", "/opt/cronotasa/bin"},
+      {"/opt/cronotasa", "/opt/cronotasa"},
+#endif
+  };
+  for (const auto& caso : casos) EXPECT_EQ(RutaNativa(caso.ruta), caso.esperada) << caso.ruta;
+}
+
+#ifdef __linux__
+TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
+  const Directorios directorios = DirectoriosDelPrograma();
+  const std::filesystem::path ejecutable = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(std::filesystem::canonical(directorios.programa), ejecutable.parent_path());
+  EXPECT_NE(directorios.programa.back(), '/');
+  EXPECT_FALSE(directorios.datos.empty());
+  EXPECT_NE(directorios.datos.back(), '/');
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Built only by the cross-compile check: the Windows adapters must compile and link against wininet.
+#include <cstdio>
+
+#include "disco_windows.h"
+#include "marcado_wininet.h"
+#include "sistema.h"
+
+int main(int argc, char** argv) {
+  MarcadoWininet marcado;
+  DiscoDelSistema disco;
+  ServicioMarcado& servicio = marcado;
+  Disco& archivos = disco;
+  // Never dials when run by hand without arguments; the calls are linked all the same.
+  if (argc > 1 && argv[1][0] == 'm') {
+    const bool marcado_ok = servicio.Marcar();
+    const bool conectado = servicio.EstaConectado();
+    servicio.Colgar();
+    std::printf("%d %d\n", marcado_ok, conectado);
+  }
+  const std::string ruta = argc > 2 ? argv[2] : "cronotasa-prueba.log";
+  if (argc > 1 && argv[1][0] == 'd') {
+    if (auto motivo = archivos.AgregarLinea(ruta, "linea\r\n")) std::printf("%s\n", motivo->c_str());
+    std::printf("%zu\n", archivos.Leer(ruta).contenido.size());
+  }
+  return archivos.Existe(ruta) ? 0 : 1;
+}

@@ -1,0 +1,220 @@
+'''NetworkManager mock that behaves like the real service when dialing.
+
+Loaded by dbusmock with `--template path/to/nm_dialup.py`. It is dbusmock's own
+networkmanager template (all of its mock methods stay available) with these changes:
+
+- the global State starts at DISCONNECTED (20) unless the "State" parameter says otherwise;
+- ActivateConnection creates the active connection in ACTIVATING and, after a delay, moves it
+  to ACTIVATED (and the global State to CONNECTED_GLOBAL), or to DEACTIVATED with a reason,
+  or leaves it hanging — as chosen with SetDialOutcome;
+- DeactivateConnection ends only the given active connection, through DEACTIVATING and
+  DEACTIVATED, with the StateChanged signals NetworkManager sends;
+- StateChanged of the manager comes from the manager's own object path.
+
+Extra methods on org.freedesktop.DBus.Mock (call them on /org/freedesktop):
+  AddSavedConnection(s name, s type, t timestamp, i priority) -> o
+  AddActivatedConnection(o connection) -> o
+  SetDialOutcome(s outcome, u delay_ms, u reason)      outcome: activate | fail | hang
+  DropLine() -> u                                      drops every dial-up line, as a failing modem
+'''
+
+import uuid
+
+import dbus
+from gi.repository import GLib
+
+import dbusmock
+from dbusmock import MOCK_IFACE
+from dbusmock.templates import networkmanager as base
+from dbusmock.templates.networkmanager import *  # noqa: F401,F403 pylint: disable=wildcard-import,unused-wildcard-import
+
+DIALUP_TYPES = ('gsm', 'cdma', 'pppoe', 'adsl', 'bluetooth')
+
+AC_ACTIVATING = 1
+AC_ACTIVATED = 2
+AC_DEACTIVATING = 3
+AC_DEACTIVATED = 4
+
+REASON_NONE = 1
+REASON_USER_DISCONNECTED = 2
+REASON_DEVICE_DISCONNECTED = 3
+
+# Sections NetworkManager expects next to "connection" for each kind.
+TYPE_SECTIONS = {
+    'gsm': {'apn': 'internet.prueba', 'number': '*99#'},
+    'cdma': {'number': '#777'},
+    'pppoe': {'username': 'prueba'},
+    'adsl': {'protocol': 'pppoe', 'username': 'prueba'},
+    'bluetooth': {'type': 'dun'},
+}
+
+
+def _manager():
+    return dbusmock.get_object(base.MANAGER_OBJ)
+
+
+def _main():
+    return dbusmock.get_object(base.MAIN_OBJ)
+
+
+def _active_paths():
+    return [str(p) for p in _manager().Get(base.MANAGER_IFACE, 'ActiveConnections')]
+
+
+def _is_dialup(path):
+    return str(dbusmock.get_object(path).Get(base.ACTIVE_CONNECTION_IFACE, 'Type')) in DIALUP_TYPES
+
+
+def _set_global(state):
+    _main().SetProperty(base.MANAGER_OBJ, base.MANAGER_IFACE, 'State', dbus.UInt32(state, variant_level=1))
+    _manager().EmitSignal(base.MANAGER_IFACE, 'StateChanged', 'u', [dbus.UInt32(state)])
+
+
+def _global():
+    return int(_manager().Get(base.MANAGER_IFACE, 'State'))
+
+
+def _set_ac_state(path, state, reason):
+    obj = dbusmock.get_object(path)
+    obj.Set(base.ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(state))
+    obj.EmitSignal(base.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu', [dbus.UInt32(state), dbus.UInt32(reason)])
+
+
+def _remove_ac(path):
+    nm = _manager()
+    pending = nm.dial_pending.pop(path, None)
+    if pending is not None:
+        GLib.source_remove(pending)
+    obj = dbusmock.get_object(path)
+    for dev in obj.Get(base.ACTIVE_CONNECTION_IFACE, 'Devices'):
+        _main().SetDeviceDisconnected(str(dev))
+    remaining = [dbus.ObjectPath(p) for p in _active_paths() if p != path]
+    _main().SetProperty(base.MANAGER_OBJ, base.MANAGER_IFACE, 'ActiveConnections',
+                        dbus.Array(remaining, signature='o', variant_level=1))
+    nm.object_manager_emit_removed(path)
+    nm.RemoveObject(path)
+
+
+def _after_dialup_change():
+    '''The global state follows the dial-up lines; with none left it returns to what it was.'''
+    nm = _manager()
+    states = [int(dbusmock.get_object(p).Get(base.ACTIVE_CONNECTION_IFACE, 'State'))
+              for p in _active_paths() if _is_dialup(p)]
+    if AC_ACTIVATED in states:
+        _set_global(base.NMState.NM_STATE_CONNECTED_GLOBAL)
+    elif AC_ACTIVATING in states:
+        if _global() < base.NMState.NM_STATE_CONNECTING:
+            _set_global(base.NMState.NM_STATE_CONNECTING)
+    elif nm.state_before_dial is not None:
+        before, nm.state_before_dial = nm.state_before_dial, None
+        _set_global(before)
+
+
+def activate_connection(self, conn, dev, specific):
+    nm = _manager()
+    conn = str(conn)
+    settings = dbusmock.get_object(base.SETTINGS_OBJ)
+    if conn not in [str(c) for c in settings.Get(base.SETTINGS_IFACE, 'Connections')]:
+        raise dbus.exceptions.DBusException(f'Connection {conn} does not exist',
+                                            name='org.freedesktop.NetworkManager.UnknownConnection')
+    if not any(_is_dialup(p) for p in _active_paths()):
+        nm.state_before_dial = _global()
+    nm.ac_counter += 1
+    devices = [str(dev)] if str(dev) != '/' else []
+    path = base.AddActiveConnection(self, devices, conn, str(specific), str(nm.ac_counter),
+                                    dbus.UInt32(AC_ACTIVATING))
+    _after_dialup_change()
+
+    outcome, delay, reason = nm.dial_outcome
+    if outcome != 'hang':
+        def finish():
+            nm.dial_pending.pop(path, None)
+            if path not in _active_paths():
+                return False
+            if outcome == 'activate':
+                _set_ac_state(path, AC_ACTIVATED, REASON_NONE)
+            else:
+                _set_ac_state(path, AC_DEACTIVATED, reason)
+                _remove_ac(path)
+            _after_dialup_change()
+            return False
+        nm.dial_pending[path] = GLib.timeout_add(max(int(delay), 1), finish)
+    return dbus.ObjectPath(path)
+
+
+def deactivate_connection(_self, active):
+    active = str(active)
+    if active not in _active_paths():
+        raise dbus.exceptions.DBusException(f'{active} is not active',
+                                            name='org.freedesktop.NetworkManager.ConnectionNotActive')
+    _set_ac_state(active, AC_DEACTIVATING, REASON_USER_DISCONNECTED)
+    _set_ac_state(active, AC_DEACTIVATED, REASON_USER_DISCONNECTED)
+    _remove_ac(active)
+    _after_dialup_change()
+
+
+def load(mock, parameters):
+    parameters = dict(parameters or {})
+    parameters['State'] = dbus.UInt32(parameters.get('State', base.NMState.NM_STATE_DISCONNECTED))
+    base.load(mock, parameters)
+    nm = _manager()
+    nm.activate_connection = activate_connection
+    nm.deactivate_connection = deactivate_connection
+    nm.dial_outcome = ('activate', int(parameters.get('DialDelayMs', 200)), REASON_DEVICE_DISCONNECTED)
+    nm.dial_pending = {}
+    nm.state_before_dial = None
+    nm.ac_counter = 0
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='u', out_signature='')
+def SetGlobalConnectionState(_self, state):
+    _set_global(state)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ssti', out_signature='o')
+def AddSavedConnection(self, name, conn_type, timestamp, priority):
+    '''A saved connection; its uuid depends only on the name, so a restarted service
+    that loads the same name gives the same uuid.'''
+    settings = {
+        'connection': {
+            'id': dbus.String(name),
+            'type': dbus.String(conn_type),
+            'uuid': dbus.String(str(uuid.uuid5(uuid.NAMESPACE_URL, 'cronotasa-prueba:' + name))),
+            'timestamp': dbus.UInt64(timestamp),
+            'autoconnect': dbus.Boolean(False),
+            'autoconnect-priority': dbus.Int32(priority),
+        },
+    }
+    section = TYPE_SECTIONS.get(str(conn_type))
+    if section:
+        settings[str(conn_type)] = dict(section)
+    return dbus.ObjectPath(base.SettingsAddConnection(self, settings))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='o')
+def AddActivatedConnection(self, connection):
+    '''An active connection already up, as one made before the test or kept across a restart.'''
+    nm = _manager()
+    nm.ac_counter += 1
+    return dbus.ObjectPath(base.AddActiveConnection(self, [], str(connection), '/', str(nm.ac_counter),
+                                                    dbus.UInt32(AC_ACTIVATED)))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='suu', out_signature='')
+def SetDialOutcome(_self, outcome, delay_ms, reason):
+    if outcome not in ('activate', 'fail', 'hang'):
+        raise dbus.exceptions.DBusException(f'unknown outcome {outcome}', name='org.freedesktop.DBus.Error.InvalidArgs')
+    _manager().dial_outcome = (str(outcome), int(delay_ms), int(reason))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='u')
+def DropLine(_self):
+    dropped = 0
+    for path in _active_paths():
+        if _is_dialup(path):
+            _set_ac_state(path, AC_DEACTIVATED, REASON_DEVICE_DISCONNECTED)
+            _remove_ac(path)
+            dropped += 1
+    if dropped:
+        _after_dialup_change()
+    return dbus.UInt32(dropped)
