@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -88,8 +89,13 @@ frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* pa
   auto etiqueta = [this, derecha](const char* nombre, const QString& texto, const QRect& lugar) {
     auto* l = new QLabel(texto, this);
     l->setObjectName(QLatin1String(nombre));
-    l->setGeometry(lugar);
     l->setAlignment(derecha);
+    // Con una letra de reemplazo más ancha que la original el texto no entraría: la etiqueta crece
+    // hacia la izquierda y conserva el borde derecho que la alinea con su caja.
+    const int necesario = std::max(l->fontMetrics().horizontalAdvance(texto), l->fontMetrics().boundingRect(texto).width());
+    QRect medida = lugar;
+    if (necesario > medida.width()) medida.setLeft(std::max(0, lugar.right() + 1 - necesario));
+    l->setGeometry(medida);
     return l;
   };
   auto caja = [this](const char* nombre, const QRect& lugar) {

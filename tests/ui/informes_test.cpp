@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "fakes.h"
@@ -141,11 +142,21 @@ void InformesTest::controles() {
   b.Abrir();
   QWidget* control = b.Control<QWidget>(QTest::currentDataTag());
   QVERIFY(control);
-  QCOMPARE(control->geometry(), lugar);
   if (auto* l = qobject_cast<QLabel*>(control)) {
+    // Si la letra disponible es más ancha que la original, la etiqueta crece hacia la izquierda lo
+    // justo para que el texto no se corte; el borde derecho, el de arriba y el alto no cambian.
+    const int ancho = std::max(l->fontMetrics().horizontalAdvance(texto), l->fontMetrics().boundingRect(texto).width());
+    QCOMPARE(l->geometry().right(), lugar.right());
+    QCOMPARE(l->geometry().top(), lugar.top());
+    QCOMPARE(l->geometry().height(), lugar.height());
+    QCOMPARE(l->geometry().width(), std::max(lugar.width(), ancho));
+    QVERIFY(l->geometry().left() >= 0);
     QCOMPARE(l->text(), texto);
     QCOMPARE(l->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-  } else if (auto* t = qobject_cast<QLineEdit*>(control)) {
+    return;
+  }
+  QCOMPARE(control->geometry(), lugar);
+  if (auto* t = qobject_cast<QLineEdit*>(control)) {
     QCOMPARE(t->text(), texto);
     QCOMPARE(t->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QVERIFY(!t->isReadOnly());

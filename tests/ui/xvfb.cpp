@@ -79,7 +79,13 @@ bool XvfbServer::StartTray() {
 
 void XvfbServer::StopTray() { Finish(tray_); }
 
+bool XvfbServer::StartWindowManager() {
+  windowManager_ = Spawn({"openbox", "--sm-disable"});
+  return windowManager_ > 0;
+}
+
 void XvfbServer::Stop() {
   StopTray();
+  Finish(windowManager_);
   Finish(server_);
 }

@@ -19,6 +19,8 @@ class XvfbServer {
   // Starts trayer docked at the bottom-right corner; stops it with StopTray.
   bool StartTray();
   void StopTray();
+  // Starts openbox, so that windows get their title bars (for screenshots).
+  bool StartWindowManager();
   void Stop();
 
   const std::string& Display() const { return display_; }
@@ -26,5 +28,6 @@ class XvfbServer {
  private:
   pid_t server_ = -1;
   pid_t tray_ = -1;
+  pid_t windowManager_ = -1;
   std::string display_;
 };
