@@ -16,7 +16,17 @@
 
 namespace {
 
+// Las ventanas necesitan una aplicación; sin pantalla salvo que se pida otra plataforma.
+void AsegurarAplicacion() {
+  static int argc = 1;
+  static char nombre[] = "informe_bench";
+  static char* argv[] = {nombre, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication aplicacion(argc, argv);
+}
+
 void AbrirInforme(benchmark::State& estado) {
+  AsegurarAplicacion();
   const auto filas = static_cast<int>(estado.range(0));
   QTemporaryDir directorio;
   const QString ruta = directorio.filePath(QStringLiteral("activity.log"));
@@ -51,11 +61,4 @@ void AbrirInforme(benchmark::State& estado) {
 
 BENCHMARK(AbrirInforme)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication aplicacion(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

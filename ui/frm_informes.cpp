@@ -139,6 +139,7 @@ void frmInformes::Cargar() {
   lectura_ = LeerRegistros(puertos_.disco, rutaRegistro_);
   auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), this);
   lectura_.registros.clear();
+  hayFilas_ = modelo->rowCount() > 0;
   lvInforme->setModel(modelo);
 
   const double puntosPorPulgada = lvInforme->logicalDpiX();
@@ -162,13 +163,15 @@ void frmInformes::AvisarLectura() {
     texto = "No se encontró el archivo activity.log.";
   } else if (!lectura_.error.empty()) {
     texto = "No se pudo leer el archivo activity.log: " + lectura_.error;
-  } else if (lectura_.lineasIlegibles == 1) {
-    texto = "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura_.primeraIlegible) +
-            "); el informe muestra las demás.";
-  } else if (lectura_.lineasIlegibles > 1) {
-    texto = std::to_string(lectura_.lineasIlegibles) +
-            " líneas de activity.log no se pudieron leer (la primera es la línea " +
-            std::to_string(lectura_.primeraIlegible) + "); el informe muestra las demás.";
+  } else if (lectura_.lineasIlegibles > 0) {
+    const std::string cierre = hayFilas_ ? "); el informe muestra las demás." : ").";
+    if (lectura_.lineasIlegibles == 1) {
+      texto = "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura_.primeraIlegible) + cierre;
+    } else {
+      texto = std::to_string(lectura_.lineasIlegibles) +
+              " líneas de activity.log no se pudieron leer (la primera es la línea " +
+              std::to_string(lectura_.primeraIlegible) + cierre;
+    }
   }
   if (texto.empty()) return;
   puertos_.dialogos.MostrarMensaje(texto, Botones::Aceptar, Icono::Exclamacion, "Cronotasa");

@@ -51,7 +51,8 @@ class frmInformes final : public QWidget {
 
   Puertos& puertos_;
   std::string rutaRegistro_;
-  LecturaRegistros lectura_;
+  LecturaRegistros lectura_;  // sin los registros, que pasan al modelo
+  bool hayFilas_ = false;
 
   QTreeView* lvInforme;
   QLabel* lblGastoDiario;

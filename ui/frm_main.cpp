@@ -55,7 +55,7 @@ QLabel* CrearEtiqueta(QWidget* ventana, const char* nombre, const QString& texto
 }
 
 // Activo: subrayado y pervinca; inactivo: sin subrayar y gris.
-void AplicarAspecto(QLabel* comando, bool activo) {
+void AplicarApariencia(QLabel* comando, bool activo) {
   QFont fuente = comando->font();
   fuente.setUnderline(activo);
   comando->setFont(fuente);
@@ -85,7 +85,7 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
                            RectTwips(120, 1680, 4335, 255), kAmarilloClaro, kNegro, normal, izquierda);
   lblConectar = CrearEtiqueta(this, "lblConectar", QStringLiteral("Conectar"), RectTwips(240, 600, 1215, 375),
                               kAzulMarino, kPervinca, FuenteSansSerif(12, true, true), centrado);
-  // Al arrancar no hay aspecto aplicado: "Cortar" se ve desconectado pero responde.
+  // Al arrancar no hay apariencia aplicada: "Cortar" se ve desconectado pero responde.
   lblCortar = CrearEtiqueta(this, "lblCortar", QStringLiteral("Cortar"), RectTwips(1560, 600, 1215, 375),
                             kAzulMarino, kGris, FuenteSansSerif(12, true, false), centrado);
   lblInforme = CrearEtiqueta(this, "lblInforme", QStringLiteral("Informe"), RectTwips(120, 2160, 4455, 495),
@@ -102,9 +102,6 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
                                 .arg(kNegro.name(), kAzul.name(), kBlanco.name()));
   }
   for (QLabel* comando : {lblConectar, lblCortar, lblInforme, lblCerrar}) comando->setCursor(CursorDeMano());
-  for (QLabel* clicable : {lblConectar, lblCortar, lblInforme, lblCerrar, lblControlMin, lblControlCerrar}) {
-    clicable->installEventFilter(this);
-  }
 
   tmrTiempo = new QTimer(this);
   tmrTiempo->setObjectName(QStringLiteral("tmrTiempo"));
@@ -121,7 +118,8 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   // Sin área de notificación, ocultar dejaría el programa inalcanzable: queda en la barra de tareas.
   setWindowFlags(Qt::FramelessWindowHint | (Tray1->HayAreaDeNotificacion() ? Qt::Tool : Qt::Window));
 
-  // Al salir, Qt cierra todas las ventanas; ese cierre no es un pedido del usuario.
+  // Un filtro de toda la aplicación: ve los clics de las etiquetas y el aviso de salida, porque al
+  // salir Qt cierra todas las ventanas y ese cierre no es un pedido del usuario.
   qApp->installEventFilter(this);
 }
 
@@ -140,17 +138,17 @@ void frmMain::MostrarGasto(const std::string& texto) { lblGasto->setText(QString
 void frmMain::MostrarTooltip(const std::string& texto) { Tray1->FijarTooltip(QString::fromStdString(texto)); }
 
 void frmMain::MostrarConectado() {
-  AplicarAspecto(lblConectar, false);
+  AplicarApariencia(lblConectar, false);
   lblConectar->setEnabled(false);
-  AplicarAspecto(lblCortar, true);
+  AplicarApariencia(lblCortar, true);
   lblCortar->setEnabled(true);
   lblTiempo->setCursor(Qt::BusyCursor);
 }
 
 void frmMain::MostrarDesconectado() {
-  AplicarAspecto(lblConectar, true);
+  AplicarApariencia(lblConectar, true);
   lblConectar->setEnabled(!conectarAnulado_);
-  AplicarAspecto(lblCortar, false);
+  AplicarApariencia(lblCortar, false);
   lblCortar->setEnabled(false);
   lblTiempo->unsetCursor();
 }
@@ -206,17 +204,17 @@ bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
       if (objeto == qApp) saliendo_ = true;
       break;
     case QEvent::MouseButtonPress: {
-      auto* etiqueta = qobject_cast<QLabel*>(objeto);
-      if (etiqueta && etiqueta->parent() == this && static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
+      QLabel* etiqueta = Comando(objeto);
+      if (etiqueta && static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
         presionada_ = etiqueta;
         return true;
       }
       break;
     }
     case QEvent::MouseButtonRelease: {
-      auto* etiqueta = qobject_cast<QLabel*>(objeto);
+      QLabel* etiqueta = Comando(objeto);
       const auto* raton = static_cast<QMouseEvent*>(evento);
-      if (etiqueta && etiqueta->parent() == this && raton->button() == Qt::LeftButton) {
+      if (etiqueta && raton->button() == Qt::LeftButton) {
         // Como el clic de una etiqueta: se suelta el botón sobre la misma etiqueta donde se apretó.
         const bool clic = presionada_ == etiqueta && etiqueta->isEnabled() &&
                           etiqueta->rect().contains(raton->position().toPoint());
@@ -230,6 +228,13 @@ bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
       break;
   }
   return QWidget::eventFilter(objeto, evento);
+}
+
+QLabel* frmMain::Comando(QObject* objeto) const {
+  for (QLabel* clicable : {lblConectar, lblCortar, lblInforme, lblCerrar, lblControlMin, lblControlCerrar}) {
+    if (objeto == clicable) return clicable;
+  }
+  return nullptr;
 }
 
 void frmMain::Clic(QLabel* etiqueta) {

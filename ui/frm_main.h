@@ -54,6 +54,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void showEvent(QShowEvent* evento) override;
 
  private:
+  // La etiqueta clicable que es `objeto`, o nada.
+  QLabel* Comando(QObject* objeto) const;
   void Clic(QLabel* etiqueta);
   void AbrirInforme();
   void SeguirAreaDeNotificacion(bool disponible);
@@ -75,7 +77,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
 
   QPointer<frmInformes> informe_;
   QLabel* presionada_ = nullptr;
-  // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique un aspecto.
+  // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;
   bool saliendo_ = false;
   bool oculta_ = false;  // con "_", hacia el área de notificación

@@ -268,6 +268,8 @@ void InformesTest::avisosDeLectura_data() {
                     "#2024-05-03 10:00:00#,#2024-05-03 10:0")
       << false << "3 líneas de activity.log no se pudieron leer (la primera es la línea 3); el informe muestra las demás."
       << 2;
+  QTest::newRow("ninguna legible") << QByteArray("basura\r\nmás basura\r\n") << false
+                                   << "2 líneas de activity.log no se pudieron leer (la primera es la línea 1)." << 0;
 }
 
 void InformesTest::avisosDeLectura() {

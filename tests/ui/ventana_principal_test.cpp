@@ -1,4 +1,4 @@
-// frmMain de verdad, sin pantalla: medidas, colores, aspectos, arranque, cierre, ocultar y el informe.
+// frmMain de verdad, sin pantalla: medidas, colores, apariencias, arranque, cierre, ocultar y el informe.
 
 #include <QApplication>
 #include <QBitmap>
@@ -40,8 +40,8 @@ int FilasDe(frmInformes* informe) {
   return informe->findChild<QTreeView*>(QStringLiteral("lvInforme"))->model()->rowCount();
 }
 
-// El aspecto activo o inactivo de un comando, en sus propiedades y en lo que se ve.
-void VerificarAspecto(Banco& b, const char* nombre, bool activo) {
+// La apariencia activa o inactiva de un comando, en sus propiedades y en lo que se ve.
+void VerificarApariencia(Banco& b, const char* nombre, bool activo) {
   QLabel* l = b.Etiqueta(nombre);
   const QColor esperado = activo ? kPervinca : kGris;
   const QColor otro = activo ? kGris : kPervinca;
@@ -70,7 +70,7 @@ class VentanaPrincipalTest : public QObject {
   void controles();
   void cursorDeLosComandos();
   void estadoAlArrancar();
-  void losDosAspectos();
+  void lasDosApariencias();
   void clicComoEnUnaEtiqueta();
   void cortarAntesDeConectar();
   void sinRegistroAlArrancar();
@@ -214,8 +214,8 @@ void VentanaPrincipalTest::estadoAlArrancar() {
   Banco b;
   b.Arrancar();
   // "Cortar" se ve desconectado pero responde; "Conectar" está activo.
-  VerificarAspecto(b, "lblConectar", true);
-  VerificarAspecto(b, "lblCortar", false);
+  VerificarApariencia(b, "lblConectar", true);
+  VerificarApariencia(b, "lblCortar", false);
   QVERIFY(b.Etiqueta("lblConectar")->isEnabled());
   QVERIFY(b.Etiqueta("lblCortar")->isEnabled());
   QVERIFY(b.Etiqueta("lblInforme")->isEnabled());
@@ -225,14 +225,14 @@ void VentanaPrincipalTest::estadoAlArrancar() {
   QCOMPARE(b.marcado.marcados, 0);
 }
 
-void VentanaPrincipalTest::losDosAspectos() {
+void VentanaPrincipalTest::lasDosApariencias() {
   Banco b;
   b.Arrancar();
   b.Clic("lblConectar");
   QCOMPARE(b.marcado.marcados, 1);
   QVERIFY(b.ventana->Temporizador().isActive());
-  VerificarAspecto(b, "lblConectar", false);
-  VerificarAspecto(b, "lblCortar", true);
+  VerificarApariencia(b, "lblConectar", false);
+  VerificarApariencia(b, "lblCortar", true);
   QVERIFY(!b.Etiqueta("lblConectar")->isEnabled());
   QVERIFY(b.Etiqueta("lblCortar")->isEnabled());
   QCOMPARE(b.Etiqueta("lblTiempo")->cursor().shape(), Qt::BusyCursor);
@@ -250,8 +250,8 @@ void VentanaPrincipalTest::losDosAspectos() {
   b.Clic("lblCortar");
   QCOMPARE(b.marcado.colgados, 1);
   QVERIFY(!b.ventana->Temporizador().isActive());
-  VerificarAspecto(b, "lblConectar", true);
-  VerificarAspecto(b, "lblCortar", false);
+  VerificarApariencia(b, "lblConectar", true);
+  VerificarApariencia(b, "lblCortar", false);
   QVERIFY(b.Etiqueta("lblConectar")->isEnabled());
   QVERIFY(!b.Etiqueta("lblCortar")->isEnabled());
   QVERIFY(!b.Etiqueta("lblTiempo")->testAttribute(Qt::WA_SetCursor));
@@ -327,7 +327,7 @@ void VentanaPrincipalTest::precioRechazado() {
 
   b.Clic("lblCortar");
   QCOMPARE(b.marcado.colgados, 1);
-  // El aspecto desconectado no revive "Conectar": sigue muerto toda la ejecución.
+  // La apariencia desconectada no revive "Conectar": sigue muerto toda la ejecución.
   QVERIFY(!conectar->isEnabled());
   b.Clic("lblConectar");
   QCOMPARE(b.marcado.marcados, 0);
