@@ -1,0 +1,297 @@
+// frmInformes de verdad sobre un activity.log de prueba en un directorio temporal.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <memory>
+
+#include "fakes.h"
+#include "frm_informes.h"
+#include "regional_qt.h"
+#include "sistema.h"
+
+namespace {
+
+// Anota si el informe ya se veía cuando apareció cada mensaje.
+struct DialogosDelInforme final : Dialogos {
+  std::vector<Mensaje> mensajes;
+  std::vector<bool> informeVisible;
+  std::optional<std::string> PedirTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void MostrarMensaje(const std::string& texto, Botones b, Icono i, const std::string& titulo) override {
+    mensajes.push_back({texto, b, i, titulo});
+    bool visible = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) visible |= qobject_cast<frmInformes*>(w) && w->isVisible();
+    informeVisible.push_back(visible);
+  }
+};
+
+struct BancoInforme {
+  QTemporaryDir directorio;
+  MarcadoFalso marcado;
+  TemporizadorFalso temporizador;
+  DialogosDelInforme dialogos;
+  RelojFalso reloj;
+  RegionalQt regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
+  DiscoDelSistema disco;
+  ProgramaFalso programa;
+  Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
+  QPointer<frmInformes> informe;
+
+  BancoInforme() { reloj.ahora = CrearFechaHora(2024, 5, 10, 12, 0, 0); }
+  ~BancoInforme() { delete informe; }
+
+  std::string Ruta() const { return directorio.filePath(QStringLiteral("activity.log")).toStdString(); }
+
+  void Escribir(const QByteArray& contenido) const {
+    QFile archivo(QString::fromStdString(Ruta()));
+    if (archivo.open(QIODevice::WriteOnly)) archivo.write(contenido);
+  }
+
+  frmInformes* Abrir() {
+    informe = new frmInformes(puertos, Ruta());
+    informe->Abrir();
+    return informe;
+  }
+
+  template <typename T>
+  T* Control(const char* nombre) const {
+    return informe->findChild<T*>(QLatin1String(nombre));
+  }
+
+  QString Celda(int fila, int columna) const {
+    const QAbstractItemModel* m = Control<QTreeView>("lvInforme")->model();
+    return m->data(m->index(fila, columna)).toString();
+  }
+};
+
+// Hoy; un día atrás aunque terminó hoy; cinco atrás; siete atrás (mes); treinta atrás (solo total).
+const QByteArray kRegistro =
+    "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
+    "#2024-05-09 23:59:00#,#2024-05-10 00:10:00#,11,0.1575\r\n"
+    "#2024-05-05 08:00:00#,#2024-05-05 08:12:10#,12,0.1575\r\n"
+    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,.05\r\n"
+    "#2024-04-10#,#2024-04-10 00:32:00#,32,0.4\r\n";
+
+}  // namespace
+
+class InformesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ventana();
+  void controles_data();
+  void controles();
+  void columnas();
+  void filasYCifras();
+  void vacio();
+  void cerrar_data();
+  void cerrar();
+  void avisosDeLectura_data();
+  void avisosDeLectura();
+};
+
+void InformesTest::ventana() {
+  BancoInforme b;
+  b.Escribir(kRegistro);
+  frmInformes* v = b.Abrir();
+  QCOMPARE(v->windowTitle(), QStringLiteral("Cronotasa: Informes"));
+  QCOMPARE(v->size(), QSize(420, 429));
+  QCOMPARE(v->minimumSize(), QSize(420, 429));
+  QCOMPARE(v->maximumSize(), QSize(420, 429));
+  QVERIFY(v->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!v->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(!v->isModal());
+  QCOMPARE(v->windowType(), Qt::Window);
+  const QRect area = QGuiApplication::primaryScreen()->geometry();
+  QCOMPARE(v->pos(), QPoint(area.width() / 2 - 420 / 2, area.height() / 2 - 429 / 2));
+  // Lo último de la ventana, el botón, entra entero.
+  QVERIFY(v->rect().contains(b.Control<QPushButton>("cmdCerrar")->geometry()));
+}
+
+void InformesTest::controles_data() {
+  QTest::addColumn<QString>("texto");
+  QTest::addColumn<QRect>("lugar");
+  QTest::newRow("lvInforme") << QString() << QRect(8, 8, 401, 289);
+  QTest::newRow("lblGastoDiario") << "Gasto de hoy:" << QRect(16, 312, 73, 17);
+  QTest::newRow("txtGastoDiario") << "$ 0,15" << QRect(96, 312, 81, 19);
+  QTest::newRow("lblGastoSemanal") << "Gasto semanal:" << QRect(16, 336, 73, 17);
+  QTest::newRow("txtGastoSemanal") << "$ 0,32" << QRect(96, 336, 81, 19);
+  QTest::newRow("lblGastoMensual") << "Gasto mensual:" << QRect(16, 360, 73, 17);
+  QTest::newRow("txtGastoMensual") << "$ 0,05" << QRect(96, 360, 81, 19);
+  QTest::newRow("Label1") << "Gasto total:" << QRect(16, 384, 73, 17);
+  QTest::newRow("txtGastoTotal") << "$ 0,92" << QRect(96, 384, 81, 19);
+  QTest::newRow("cmdCerrar") << "Cerrar" << QRect(304, 392, 105, 25);
+}
+
+void InformesTest::controles() {
+  QFETCH(QString, texto);
+  QFETCH(QRect, lugar);
+  BancoInforme b;
+  b.Escribir(kRegistro);
+  b.Abrir();
+  QWidget* control = b.Control<QWidget>(QTest::currentDataTag());
+  QVERIFY(control);
+  if (auto* l = qobject_cast<QLabel*>(control)) {
+    // Si la letra disponible es más ancha que la original, la etiqueta crece hacia la izquierda lo
+    // justo para que el texto no se corte; el borde derecho, el de arriba y el alto no cambian.
+    const int ancho = std::max(l->fontMetrics().horizontalAdvance(texto), l->fontMetrics().boundingRect(texto).width());
+    QCOMPARE(l->geometry().right(), lugar.right());
+    QCOMPARE(l->geometry().top(), lugar.top());
+    QCOMPARE(l->geometry().height(), lugar.height());
+    QCOMPARE(l->geometry().width(), std::max(lugar.width(), ancho));
+    QVERIFY(l->geometry().left() >= 0);
+    QCOMPARE(l->text(), texto);
+    QCOMPARE(l->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    return;
+  }
+  QCOMPARE(control->geometry(), lugar);
+  if (auto* t = qobject_cast<QLineEdit*>(control)) {
+    QCOMPARE(t->text(), texto);
+    QCOMPARE(t->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(!t->isReadOnly());
+  } else if (auto* boton = qobject_cast<QPushButton*>(control)) {
+    QCOMPARE(boton->text(), texto);
+  }
+}
+
+void InformesTest::columnas() {
+  BancoInforme b;
+  b.Escribir(kRegistro);
+  b.Abrir();
+  auto* lista = b.Control<QTreeView>("lvInforme");
+  const QAbstractItemModel* m = lista->model();
+  QCOMPARE(m->columnCount(), 4);
+  const QStringList encabezados{"Comienzo", "Fin", "Minutos", "Gasto total"};
+  const int anchos[] = {3651, 3651, 1296, 1773};  // centésimas de milímetro
+  const double ppp = lista->logicalDpiX();
+  for (int c = 0; c < 4; ++c) {
+    QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), encabezados[c]);
+    QCOMPARE(lista->header()->sectionSize(c), qRound(anchos[c] / 2540.0 * ppp));
+  }
+  if (ppp == 96) {
+    QCOMPARE(lista->header()->sectionSize(0), 138);
+    QCOMPARE(lista->header()->sectionSize(3), 67);
+  }
+  QVERIFY(!lista->isSortingEnabled());
+  QVERIFY(lista->uniformRowHeights());
+  QVERIFY(!lista->rootIsDecorated());
+}
+
+void InformesTest::filasYCifras() {
+  BancoInforme b;
+  b.Escribir(kRegistro);
+  b.Abrir();
+  QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), 5);
+  const QStringList esperadas[] = {
+      {"10/5/24 09:00:00", "10/5/24 09:12:30", "12", "$ 0,15"},
+      {"9/5/24 23:59:00", "10/5/24 00:10:00", "11", "$ 0,16"},
+      {"5/5/24 08:00:00", "5/5/24 08:12:10", "12", "$ 0,16"},
+      {"3/5/24 10:00:00", "3/5/24 10:04:10", "4", "$ 0,05"},
+      {"10/4/24", "10/4/24 00:32:00", "32", "$ 0,40"},
+  };
+  for (int f = 0; f < 5; ++f) {
+    for (int c = 0; c < 4; ++c) QCOMPARE(b.Celda(f, c), esperadas[f][c]);
+  }
+  // Se suman los importes como se muestran: 0,16 + 0,16 y no 0,1575 + 0,1575, que daría «0,31».
+  QCOMPARE(b.Control<QLineEdit>("txtGastoDiario")->text(), QStringLiteral("$ 0,15"));
+  QCOMPARE(b.Control<QLineEdit>("txtGastoSemanal")->text(), QStringLiteral("$ 0,32"));
+  QCOMPARE(b.Control<QLineEdit>("txtGastoMensual")->text(), QStringLiteral("$ 0,05"));
+  QCOMPARE(b.Control<QLineEdit>("txtGastoTotal")->text(), QStringLiteral("$ 0,92"));
+  QVERIFY(b.dialogos.mensajes.empty());
+}
+
+void InformesTest::vacio() {
+  BancoInforme b;
+  b.Escribir("");
+  b.Abrir();
+  QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), 0);
+  for (const char* caja : {"txtGastoDiario", "txtGastoSemanal", "txtGastoMensual", "txtGastoTotal"}) {
+    QCOMPARE(b.Control<QLineEdit>(caja)->text(), QStringLiteral("$ 0,00"));
+  }
+  QVERIFY(b.dialogos.mensajes.empty());
+}
+
+void InformesTest::cerrar_data() {
+  QTest::addColumn<bool>("conEscape");
+  QTest::newRow("Escape") << true;
+  QTest::newRow("cmdCerrar") << false;
+}
+
+void InformesTest::cerrar() {
+  QFETCH(bool, conEscape);
+  BancoInforme b;
+  b.Escribir(kRegistro);
+  frmInformes* v = b.Abrir();
+  QVERIFY(QTest::qWaitForWindowExposed(v));
+  if (conEscape) {
+    // El foco en la lista, como al abrir: Escape cierra igual.
+    b.Control<QTreeView>("lvInforme")->setFocus();
+    QTest::keyClick(b.Control<QTreeView>("lvInforme"), Qt::Key_Escape);
+  } else {
+    QTest::mouseClick(b.Control<QPushButton>("cmdCerrar"), Qt::LeftButton);
+  }
+  QVERIFY(!v->isVisible());
+  QTRY_VERIFY(b.informe.isNull());
+}
+
+void InformesTest::avisosDeLectura_data() {
+  QTest::addColumn<QByteArray>("contenido");
+  QTest::addColumn<bool>("esCarpeta");
+  QTest::addColumn<QString>("mensaje");
+  QTest::addColumn<int>("filas");
+
+  QTest::newRow("falta") << QByteArray() << false << "No se encontró el archivo activity.log." << 0;
+  QTest::newRow("carpeta") << QByteArray() << true
+                           << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo" << 0;
+  QTest::newRow("una línea ilegible")
+      << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
+                    "basura\r\n"
+                    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n")
+      << false << "Una línea de activity.log no se pudo leer (la línea 2); el informe muestra las demás." << 2;
+  QTest::newRow("varias ilegibles")
+      << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
+                    "\r\n"
+                    "#2024-13-01 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
+                    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
+                    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,cuatro,0.05\r\n"
+                    "#2024-05-03 10:00:00#,#2024-05-03 10:0")
+      << false << "3 líneas de activity.log no se pudieron leer (la primera es la línea 3); el informe muestra las demás."
+      << 2;
+  QTest::newRow("ninguna legible") << QByteArray("basura\r\nmás basura\r\n") << false
+                                   << "2 líneas de activity.log no se pudieron leer (la primera es la línea 1)." << 0;
+}
+
+void InformesTest::avisosDeLectura() {
+  QFETCH(QByteArray, contenido);
+  QFETCH(bool, esCarpeta);
+  QFETCH(QString, mensaje);
+  QFETCH(int, filas);
+  BancoInforme b;
+  if (esCarpeta) {
+    QVERIFY(QDir(b.directorio.path()).mkdir(QStringLiteral("activity.log")));
+  } else if (!contenido.isEmpty()) {
+    b.Escribir(contenido);
+  }
+  frmInformes* v = b.Abrir();
+  QVERIFY(v->isVisible());
+  QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(b.dialogos.mensajes[0].texto), mensaje);
+  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string("Cronotasa"));
+  QVERIFY(b.dialogos.mensajes[0].icono == Icono::Exclamacion);
+  QVERIFY(b.dialogos.informeVisible[0]);
+  QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), filas);
+}
+
+QTEST_MAIN(InformesTest)
+#include "informes_test.moc"

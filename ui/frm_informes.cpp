@@ -1,0 +1,178 @@
+#include "frm_informes.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "apariencia.h"
+#include "puertos.h"
+#include "resumen.h"
+
+namespace {
+
+enum Columna { kComienzo, kFin, kMinutos, kGastoTotal, kColumnas };
+
+// Anchos de las columnas en centésimas de milímetro.
+constexpr int kAnchos[kColumnas] = {3651, 3651, 1296, 1773};
+
+QString Texto(const std::string& texto) { return QString::fromStdString(texto); }
+
+}  // namespace
+
+ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesion> filas, QObject* parent)
+    : QAbstractTableModel(parent), regional_(regional), filas_(std::move(filas)) {}
+
+int ModeloInforme::rowCount(const QModelIndex& padre) const {
+  return padre.isValid() ? 0 : static_cast<int>(filas_.size());
+}
+
+int ModeloInforme::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : kColumnas; }
+
+QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
+  if (rol != Qt::DisplayRole || !indice.isValid() || indice.row() >= rowCount()) return {};
+  const RegistroSesion& fila = filas_[static_cast<std::size_t>(indice.row())];
+  switch (indice.column()) {
+    case kComienzo: return Texto(regional_.TextoFechaHora(fila.Comienzo));
+    case kFin: return Texto(regional_.TextoFechaHora(fila.Fin));
+    case kMinutos: return Texto(regional_.TextoNumero(fila.Minutos));
+    case kGastoTotal: return QStringLiteral("$ ") + Texto(regional_.TextoImporte(fila.Gasto));
+    default: return {};
+  }
+}
+
+QVariant ModeloInforme::headerData(int seccion, Qt::Orientation orientacion, int rol) const {
+  if (rol != Qt::DisplayRole || orientacion != Qt::Horizontal) return {};
+  switch (seccion) {
+    case kComienzo: return QStringLiteral("Comienzo");
+    case kFin: return QStringLiteral("Fin");
+    case kMinutos: return QStringLiteral("Minutos");
+    case kGastoTotal: return QStringLiteral("Gasto total");
+    default: return {};
+  }
+}
+
+frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      puertos_(puertos),
+      rutaRegistro_(std::move(rutaRegistro)) {
+  setObjectName(QStringLiteral("frmInformes"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Cronotasa: Informes"));
+  setFixedSize(Px(6300), Px(6435));
+  setFont(FuenteSansSerif(8));
+
+  lvInforme = new QTreeView(this);
+  lvInforme->setObjectName(QStringLiteral("lvInforme"));
+  lvInforme->setGeometry(RectTwips(120, 120, 6015, 4335));
+  lvInforme->setRootIsDecorated(false);
+  lvInforme->setItemsExpandable(false);
+  lvInforme->setUniformRowHeights(true);
+  lvInforme->setSortingEnabled(false);
+  lvInforme->setAllColumnsShowFocus(true);
+  lvInforme->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvInforme->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvInforme->header()->setStretchLastSection(false);
+  lvInforme->header()->setSectionsMovable(false);
+
+  const auto derecha = Qt::AlignRight | Qt::AlignTop;
+  auto etiqueta = [this, derecha](const char* nombre, const QString& texto, const QRect& lugar) {
+    auto* l = new QLabel(texto, this);
+    l->setObjectName(QLatin1String(nombre));
+    l->setAlignment(derecha);
+    // Con una letra de reemplazo más ancha que la original el texto no entraría: la etiqueta crece
+    // hacia la izquierda y conserva el borde derecho que la alinea con su caja.
+    const int necesario = std::max(l->fontMetrics().horizontalAdvance(texto), l->fontMetrics().boundingRect(texto).width());
+    QRect medida = lugar;
+    if (necesario > medida.width()) medida.setLeft(std::max(0, lugar.right() + 1 - necesario));
+    l->setGeometry(medida);
+    return l;
+  };
+  auto caja = [this](const char* nombre, const QRect& lugar) {
+    auto* t = new QLineEdit(this);
+    t->setObjectName(QLatin1String(nombre));
+    t->setGeometry(lugar);
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return t;
+  };
+  lblGastoDiario = etiqueta("lblGastoDiario", QStringLiteral("Gasto de hoy:"), RectTwips(240, 4680, 1095, 255));
+  txtGastoDiario = caja("txtGastoDiario", RectTwips(1440, 4680, 1215, 285));
+  lblGastoSemanal = etiqueta("lblGastoSemanal", QStringLiteral("Gasto semanal:"), RectTwips(240, 5040, 1095, 255));
+  txtGastoSemanal = caja("txtGastoSemanal", RectTwips(1440, 5040, 1215, 285));
+  lblGastoMensual = etiqueta("lblGastoMensual", QStringLiteral("Gasto mensual:"), RectTwips(240, 5400, 1095, 255));
+  txtGastoMensual = caja("txtGastoMensual", RectTwips(1440, 5400, 1215, 285));
+  Label1 = etiqueta("Label1", QStringLiteral("Gasto total:"), RectTwips(240, 5760, 1095, 255));
+  txtGastoTotal = caja("txtGastoTotal", RectTwips(1440, 5760, 1215, 285));
+
+  cmdCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+  cmdCerrar->setObjectName(QStringLiteral("cmdCerrar"));
+  cmdCerrar->setGeometry(RectTwips(4560, 5880, 1575, 375));
+  connect(cmdCerrar, &QPushButton::clicked, this, &QWidget::close);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, cmdCerrar, &QPushButton::click);
+}
+
+void frmInformes::Abrir() {
+  Cargar();
+  show();
+  raise();
+  activateWindow();
+  AvisarLectura();
+}
+
+void frmInformes::Cargar() {
+  if (const QScreen* pantalla = QGuiApplication::primaryScreen()) {
+    const QRect area = pantalla->geometry();
+    move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+  }
+
+  lectura_ = LeerRegistros(puertos_.disco, rutaRegistro_);
+  auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), this);
+  lectura_.registros.clear();
+  hayFilas_ = modelo->rowCount() > 0;
+  lvInforme->setModel(modelo);
+
+  const double puntosPorPulgada = lvInforme->logicalDpiX();
+  for (int columna = 0; columna < kColumnas; ++columna) {
+    lvInforme->header()->resizeSection(columna,
+                                       static_cast<int>(std::lround(kAnchos[columna] * puntosPorPulgada / 2540.0)));
+  }
+
+  const ResumenGasto resumen = ResumirGastos(modelo->Filas(), puertos_.reloj.Ahora());
+  const Regional& regional = puertos_.regional;
+  auto importe = [&regional](float valor) { return QStringLiteral("$ ") + Texto(regional.TextoImporte(valor)); };
+  txtGastoDiario->setText(importe(resumen.sngGastoDiario));
+  txtGastoSemanal->setText(importe(resumen.sngGastoSemanal));
+  txtGastoMensual->setText(importe(resumen.sngGastoMensual));
+  txtGastoTotal->setText(importe(resumen.sngGastoTotal));
+}
+
+void frmInformes::AvisarLectura() {
+  std::string texto;
+  if (lectura_.falta) {
+    texto = "No se encontró el archivo activity.log.";
+  } else if (!lectura_.error.empty()) {
+    texto = "No se pudo leer el archivo activity.log: " + lectura_.error;
+  } else if (lectura_.lineasIlegibles > 0) {
+    const std::string cierre = hayFilas_ ? "); el informe muestra las demás." : ").";
+    if (lectura_.lineasIlegibles == 1) {
+      texto = "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura_.primeraIlegible) + cierre;
+    } else {
+      texto = std::to_string(lectura_.lineasIlegibles) +
+              " líneas de activity.log no se pudieron leer (la primera es la línea " +
+              std::to_string(lectura_.primeraIlegible) + cierre;
+    }
+  }
+  if (texto.empty()) return;
+  puertos_.dialogos.MostrarMensaje(texto, Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "registro.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class Regional;
+struct Puertos;
+
+// Las conexiones del registro como filas de lvInforme. Los textos se arman al pedirlos, así que
+// solo cuestan las filas que se ven: un registro de un millón de conexiones abre enseguida.
+class ModeloInforme final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  ModeloInforme(const Regional& regional, std::vector<RegistroSesion> filas, QObject* parent = nullptr);
+
+  const std::vector<RegistroSesion>& Filas() const { return filas_; }
+
+  int rowCount(const QModelIndex& padre = {}) const override;
+  int columnCount(const QModelIndex& padre = {}) const override;
+  QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+  QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
+
+ private:
+  const Regional& regional_;
+  std::vector<RegistroSesion> filas_;
+};
+
+// La ventana del informe: lee activity.log cada vez que se abre y queda fija hasta cerrarla.
+class frmInformes final : public QWidget {
+  Q_OBJECT
+
+ public:
+  frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* parent = nullptr);
+
+  // La carga y la aparición; si el registro faltaba o tenía líneas ilegibles, lo dice después de mostrarse.
+  void Abrir();
+
+ private:
+  void Cargar();
+  void AvisarLectura();
+
+  Puertos& puertos_;
+  std::string rutaRegistro_;
+  LecturaRegistros lectura_;  // sin los registros, que pasan al modelo
+  bool hayFilas_ = false;
+
+  QTreeView* lvInforme;
+  QLabel* lblGastoDiario;
+  QLineEdit* txtGastoDiario;
+  QLabel* lblGastoSemanal;
+  QLineEdit* txtGastoSemanal;
+  QLabel* lblGastoMensual;
+  QLineEdit* txtGastoMensual;
+  QLabel* Label1;
+  QLineEdit* txtGastoTotal;
+  QPushButton* cmdCerrar;
+};

@@ -1,0 +1,53 @@
+#include <QApplication>
+#include <QLocale>
+
+#include "estado.h"
+#include "fin_forzado.h"
+#include "frm_main.h"
+#include "dialogos_qt.h"
+#include "puertos.h"
+#include "regional_qt.h"
+#include "servicios_qt.h"
+#include "sistema.h"
+#include "tray.h"
+
+#ifdef _WIN32
+#include "marcado_wininet.h"
+#else
+#include <QDBusConnection>
+
+#include "marcado_nm.h"
+#endif
+
+int main(int argc, char* argv[]) {
+  QApplication aplicacion(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("cronotasa"));
+  // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(IconoDelPrograma());
+
+  EstadoSesion estado;
+  frmMain ventana(estado);
+
+#ifdef _WIN32
+  MarcadoWininet marcado;
+#else
+  MarcadoNetworkManager marcado(QDBusConnection::systemBus());
+  marcado.FijarVentana(&ventana);
+#endif
+  TemporizadorQt temporizador(ventana.Temporizador());
+  // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.
+  DialogosQt dialogos;
+  RelojQt reloj;
+  RegionalQt regional(QLocale::system());
+  DiscoDelSistema disco;
+  ProgramaQt programa;
+  Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
+
+  ventana.Usar(puertos);
+  AtenderFinForzado(aplicacion, ventana);
+  ventana.Cargar(DirectoriosDelPrograma());
+  dialogos.FijarPadre(&ventana);
+  ventana.show();
+  return QApplication::exec();
+}

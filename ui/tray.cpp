@@ -1,0 +1,71 @@
+#include "tray.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+QIcon IconoDelPrograma() {
+  QIcon icono;
+  for (const int lado : {16, 32, 48, 256}) {
+    icono.addFile(QStringLiteral(":/iconos/cronotasa-%1.png").arg(lado), QSize(lado, lado));
+  }
+  return icono;
+}
+
+namespace {
+
+// El menú no tiene motivo propio entre los de QSystemTrayIcon; se le da uno que no choque.
+constexpr int kMotivoMenu = 100;
+
+}  // namespace
+
+Tray::Tray(QObject* parent)
+    : QObject(parent),
+      icono_(new QSystemTrayIcon(IconoDelPrograma(), this)),
+      menu_(new QMenu),
+      disponible_(QSystemTrayIcon::isSystemTrayAvailable()) {
+  icono_->setObjectName(QStringLiteral("icono"));
+  icono_->setToolTip(QStringLiteral("Cronotasa (Desconectado)"));
+  menu_->setObjectName(QStringLiteral("menu"));
+  // Algunos escritorios no muestran un ícono sin menú.
+  connect(menu_->addAction(QStringLiteral("Mostrar")), &QAction::triggered, this,
+          [this] { emit Restaurar(kMotivoMenu); });
+  icono_->setContextMenu(menu_);
+  connect(icono_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason motivo) {
+    if (motivo == QSystemTrayIcon::Trigger || motivo == QSystemTrayIcon::DoubleClick) emit Restaurar(motivo);
+  });
+
+  // En X11 la plataforma avisa cuando aparece o desaparece la bandeja del sistema. Esa interfaz no es
+  // pública: se la busca por su nombre, y si no está se revisa en los momentos en que importa.
+  if (auto* nativa = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+    if (nativa->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
+      connect(nativa, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(Revisar()));
+    }
+  }
+}
+
+Tray::~Tray() {
+  icono_->hide();
+  delete menu_;
+}
+
+void Tray::Iniciar() {
+  iniciado_ = true;
+  icono_->show();
+}
+
+void Tray::FijarTooltip(const QString& texto) {
+  icono_->setToolTip(texto);
+  // Mientras se mide una conexión esto ocurre cada segundo: si la bandeja desapareció, la ventana
+  // debe volver para que se pueda cortar.
+  Revisar();
+}
+
+QString Tray::Tooltip() const { return icono_->toolTip(); }
+
+void Tray::Revisar() {
+  const bool disponible = QSystemTrayIcon::isSystemTrayAvailable();
+  if (disponible == disponible_) return;
+  disponible_ = disponible;
+  emit AreaDeNotificacionCambiada(disponible);
+}
