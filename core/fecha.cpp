@@ -68,45 +68,53 @@ inline int DosCifras(const char* p, unsigned& malas) {
 
 inline bool EsBisiesto(int anio) { return anio % 4 == 0 && (anio % 100 != 0 || anio % 400 == 0); }
 
-// Días desde 1970-01-01 del calendario gregoriano proléptico (el algoritmo de H. Hinnant).
+// Días desde 1970-01-01 del calendario gregoriano proléptico (el algoritmo de H. Hinnant), para los
+// años de cuatro cifras; sin signo, las divisiones por constantes quedan en multiplicaciones.
 inline long DiasDesdeCivil(int anio, int mes, int dia) {
-  anio -= mes <= 2;
-  const long era = (anio >= 0 ? anio : anio - 399) / 400;
-  const long anioDeEra = anio - era * 400;
-  const long diaDelAnio = (153 * (mes + (mes > 2 ? -3 : 9)) + 2) / 5 + dia - 1;
-  const long diaDeEra = anioDeEra * 365 + anioDeEra / 4 - anioDeEra / 100 + diaDelAnio;
-  return era * 146097 + diaDeEra - 719468;
+  const unsigned a = static_cast<unsigned>(anio + 400 - (mes <= 2));  // de 399 a 10399: nunca negativo
+  const unsigned era = a / 400;
+  const unsigned anioDeEra = a - era * 400;
+  const unsigned m = static_cast<unsigned>(mes > 2 ? mes - 3 : mes + 9);
+  const unsigned diaDelAnio = (153 * m + 2) / 5 + static_cast<unsigned>(dia) - 1;
+  const unsigned diaDeEra = anioDeEra * 365 + anioDeEra / 4 - anioDeEra / 100 + diaDelAnio;
+  return (static_cast<long>(era) - 1) * 146097 + static_cast<long>(diaDeEra) - 719468;
 }
 
 }  // namespace
 
-std::optional<FechaHora> LeerFechaArchivoEn(const char*& cursor, const char* fin) {
-  // "#aaaa-mm-dd#" tiene 12 caracteres; con la hora, 21.
-  const char* p = cursor;
-  if (fin - p < 12 || p[0] != '#' || p[5] != '-' || p[8] != '-') return std::nullopt;
+std::optional<long> LeerDiaArchivo(const char* p) {
+  if (p[4] != '-' || p[7] != '-') return std::nullopt;
   unsigned malas = 0;
-  const int anio = DosCifras(p + 1, malas) * 100 + DosCifras(p + 3, malas);
-  const int mes = DosCifras(p + 6, malas);
-  const int dia = DosCifras(p + 9, malas);
+  const int anio = DosCifras(p, malas) * 100 + DosCifras(p + 2, malas);
+  const int mes = DosCifras(p + 5, malas);
+  const int dia = DosCifras(p + 8, malas);
   if (malas) return std::nullopt;
   static constexpr int kDiasDelMes[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mes < 1 || mes > 12 || dia < 1 ||
       dia > kDiasDelMes[mes - 1] + (mes == 2 && EsBisiesto(anio) ? 1 : 0)) {
     return std::nullopt;
   }
+  return DiasDesdeCivil(anio, mes, dia);
+}
+
+std::optional<FechaHora> LeerFechaArchivoEn(const char*& cursor, const char* fin) {
+  // "#aaaa-mm-dd#" tiene 12 caracteres; con la hora, 21.
+  const char* p = cursor;
+  if (fin - p < 12 || p[0] != '#') return std::nullopt;
+  const auto dias = LeerDiaArchivo(p + 1);
+  if (!dias) return std::nullopt;
   long segundos = 0;
   if (p[11] == '#') {
     cursor = p + 12;
   } else {
-    if (fin - p < 21 || p[11] != ' ' || p[14] != ':' || p[17] != ':' || p[20] != '#') return std::nullopt;
-    const int h = DosCifras(p + 12, malas);
-    const int m = DosCifras(p + 15, malas);
-    const int s = DosCifras(p + 18, malas);
-    if (malas || h > 23 || m > 59 || s > 59) return std::nullopt;
-    segundos = h * 3600L + m * 60L + s;
+    if (fin - p < 21 || p[11] != ' ' || p[20] != '#') return std::nullopt;
+    const auto hora = LeerHoraArchivo(p + 12);
+    if (!hora) return std::nullopt;
+    segundos = *hora;
     cursor = p + 21;
   }
-  return FechaHora{seconds{DiasDesdeCivil(anio, mes, dia) * 86400L + segundos}};
+  // En 64 bits: en Windows long tiene 32 y se desbordaría pasado 2038.
+  return FechaHora{seconds{seconds::rep{*dias} * 86400 + segundos}};
 }
 
 int DiasCalendario(FechaHora desde, FechaHora hasta) {

@@ -11,6 +11,8 @@ void AgregarDecimalArchivo(std::string& destino, float valor);
 
 // Acepta ".15" y "0.15", signo menos y exponente; rechaza lo que no sea un número finito.
 std::optional<float> LeerDecimalArchivo(std::string_view texto);
+// Lo mismo al comienzo de [cursor, fin), hasta donde termina el número; deja el cursor ahí.
+std::optional<float> LeerDecimalArchivoEn(const char*& cursor, const char* fin);
 
 // El importe tal como lo muestra el informe (dos decimales) vuelto a leer como número: lo
 // que el resumen suma. Los separadores regionales no cambian el valor, así que no hacen falta.

@@ -67,35 +67,68 @@ std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
 
 }  // namespace
 
-std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
-  // Atajo para la forma exacta que escribe el programa, la de casi todas las líneas; lo que no
-  // encaja en ella va por el camino general, que decide.
-  const char* p = linea.data();
-  const char* const fin = p + linea.size();
-  const auto comienzo = LeerFechaArchivoEn(p, fin);
-  if (comienzo && p < fin && *p == ',') {
-    const auto final = LeerFechaArchivoEn(++p, fin);
-    if (final && p < fin && *p == ',') {
-      ++p;
-      const char* coma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(fin - p)));
-      if (coma && coma - p <= 9 && coma != p) {
-        // Hasta nueve cifras no desbordan un int32: lo demás, por el camino general.
-        uint32_t valor = 0;
-        unsigned malas = 0;
-        for (const char* c = p; c < coma; ++c) {
-          const unsigned cifra = static_cast<unsigned char>(*c) - unsigned{'0'};
-          malas |= static_cast<unsigned>(cifra > 9);
-          valor = valor * 10 + cifra;
-        }
-        const auto minutos = static_cast<int32_t>(valor);
-        if (!malas) {
-          if (const auto gasto = LeerDecimalArchivo(std::string_view(coma + 1, static_cast<std::size_t>(fin - coma - 1)))) {
-            return RegistroSesion{*comienzo, *final, minutos, *gasto};
-          }
-        }
-      }
-    }
+namespace {
+
+// El último día leído: las fechas seguidas de un registro suelen ser del mismo día, y así ese día
+// no se vuelve a validar ni a contar.
+struct DiaLeido {
+  char texto[10] = {};  // "aaaa-mm-dd"
+  long dias = 0;
+  bool hay = false;
+};
+
+inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
+  if (!ultimo.hay || std::memcmp(p, ultimo.texto, sizeof ultimo.texto) != 0) {
+    const auto leido = LeerDiaArchivo(p);
+    if (!leido) return false;
+    std::memcpy(ultimo.texto, p, sizeof ultimo.texto);
+    ultimo.dias = *leido;
+    ultimo.hay = true;
   }
+  dias = ultimo.dias;
+  return true;
+}
+
+// La línea tal como la escribe el programa con las dos horas, la de casi todas:
+// "#aaaa-mm-dd hh:mm:ss#,#aaaa-mm-dd hh:mm:ss#,minutos,gasto", leída de corrido y sin partirla en
+// campos. Devuelve dónde terminó el gasto, o nada si la línea tiene cualquier otra forma: entonces
+// decide el camino general.
+const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion& registro, DiaLeido& dia) {
+  // Las dos fechas y la coma de los minutos están en lugares fijos: 44 caracteres.
+  constexpr std::ptrdiff_t kFechas = 44;
+  if (fin - p < kFechas + 1) return nullptr;
+  if ((p[0] ^ '#') | (p[5] ^ '-') | (p[8] ^ '-') | (p[11] ^ ' ') | (p[20] ^ '#') | (p[21] ^ ',') |
+      (p[22] ^ '#') | (p[27] ^ '-') | (p[30] ^ '-') | (p[33] ^ ' ') | (p[42] ^ '#') | (p[43] ^ ',')) {
+    return nullptr;
+  }
+  long diaComienzo = 0, diaFin = 0;
+  if (!LeerDia(p + 1, dia, diaComienzo) || !LeerDia(p + 23, dia, diaFin)) return nullptr;
+  const auto horaComienzo = LeerHoraArchivo(p + 12);
+  const auto horaFin = LeerHoraArchivo(p + 34);
+  if (!horaComienzo || !horaFin) return nullptr;
+  p += kFechas;
+  // Hasta nueve cifras no desbordan un int32: lo demás, por el camino general.
+  const char* const cifras = p;
+  uint32_t minutos = 0;
+  while (p < fin && static_cast<unsigned>(*p - '0') <= 9) minutos = minutos * 10 + static_cast<uint32_t>(*p++ - '0');
+  if (p == cifras || p - cifras > 9 || p == fin || *p != ',') return nullptr;
+  const auto gasto = LeerDecimalArchivoEn(++p, fin);
+  if (!gasto) return nullptr;
+  using std::chrono::seconds;
+  registro.Comienzo = FechaHora{seconds{seconds::rep{diaComienzo} * 86400 + *horaComienzo}};
+  registro.Fin = FechaHora{seconds{seconds::rep{diaFin} * 86400 + *horaFin}};
+  registro.Minutos = static_cast<int32_t>(minutos);
+  registro.Gasto = *gasto;
+  return p;
+}
+
+}  // namespace
+
+std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
+  RegistroSesion registro;
+  DiaLeido dia;
+  const char* const fin = linea.data() + linea.size();
+  if (LeerFormaDelEscritor(linea.data(), fin, registro, dia) == fin) return registro;
   return LeerLineaGeneral(linea);
 }
 
@@ -106,22 +139,42 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto) {
   lectura.registros.reserve(texto.size() / 48 + 1);
 
   std::size_t numero = 0;
+  DiaLeido dia;
   const char* p = texto.data();
   const char* const fin = p + texto.size();
   while (p < fin) {
+    ++numero;
+    // Una línea del escritor se lee de corrido, sin buscar antes su final; vale si termina ahí.
+    RegistroSesion registro;
+    if (const char* q = LeerFormaDelEscritor(p, fin, registro, dia)) {
+      const char* siguiente = nullptr;
+      if (q == fin) {
+        siguiente = fin;
+      } else if (*q == '\n') {
+        siguiente = q + 1;
+      } else if (*q == '\r') {
+        if (q + 1 == fin) siguiente = fin;
+        else if (q[1] == '\n') siguiente = q + 2;
+      }
+      if (siguiente) {
+        lectura.registros.push_back(registro);
+        p = siguiente;
+        continue;
+      }
+    }
+
     const char* salto = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
     const char* finLinea = salto ? salto : fin;
     std::string_view linea(p, static_cast<std::size_t>(finLinea - p));
     p = salto ? salto + 1 : fin;
-    ++numero;
 
     if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
     std::size_t blancos = 0;
     while (blancos < linea.size() && EsBlanco(linea[blancos])) ++blancos;
     if (blancos == linea.size()) continue;
 
-    if (auto registro = LeerLineaRegistro(linea)) {
-      lectura.registros.push_back(*registro);
+    if (auto leido = LeerLineaGeneral(linea)) {
+      lectura.registros.push_back(*leido);
     } else {
       if (lectura.lineasIlegibles++ == 0) lectura.primeraIlegible = numero;
     }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "fecha.h"
 #include "numero.h"
@@ -173,10 +178,19 @@ TEST(FormatoRegistro, MarcaUtf8AlPrincipioNoEstropeaLaPrimeraLinea) {
 
 namespace {
 
-// The reader has a fast path for short decimals; it must give exactly what from_chars gives.
+// The reader converts decimals of up to 19 digits itself; it must give exactly what from_chars gives,
+// also for the nine-digit costs the writer produces and for values that fall right between two floats.
 TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
+  const auto comparar = [](const std::string& texto) {
+    float esperado = 0;
+    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), esperado);
+    ASSERT_EQ(r.ec, std::errc{}) << texto;
+    const auto leido = LeerDecimalArchivo(texto);
+    ASSERT_TRUE(leido.has_value()) << texto;
+    ASSERT_EQ(std::bit_cast<uint32_t>(*leido), std::bit_cast<uint32_t>(esperado)) << texto;
+  };
   std::mt19937 azar(7);
-  std::uniform_int_distribution<int> largo(1, 12), cifra(0, 9), coma(0, 13);
+  std::uniform_int_distribution<int> largo(1, 21), cifra(0, 9), coma(0, 22);
   for (int caso = 0; caso < 300000; ++caso) {
     std::string texto;
     const int cifras = largo(azar);
@@ -185,13 +199,129 @@ TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
       if (i == punto) texto.push_back('.');
       texto.push_back(static_cast<char>('0' + cifra(azar)));
     }
-    float esperado = 0;
-    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), esperado);
-    ASSERT_EQ(r.ec, std::errc{}) << texto;
-    const auto leido = LeerDecimalArchivo(texto);
-    ASSERT_TRUE(leido.has_value()) << texto;
-    ASSERT_EQ(std::bit_cast<uint32_t>(*leido), std::bit_cast<uint32_t>(esperado)) << texto;
+    comparar(texto);
   }
+  // What the writer leaves: the shortest text of each cost, often eight or nine digits.
+  for (const float precio : {0.0125f, 0.0118f, 0.0333f}) {
+    for (int minutos = 0; minutos < 20000; ++minutos) {
+      comparar(TextoDecimalArchivo(static_cast<float>(static_cast<double>(precio) * minutos)));
+    }
+  }
+  std::uniform_int_distribution<uint32_t> bits(0, 0x7F7FFFFF);
+  for (int caso = 0; caso < 100000; ++caso) comparar(TextoDecimalArchivo(std::bit_cast<float>(bits(azar))));
+  // Halfway between two floats, and just either side: from 2^24 on, odd integers are halfway.
+  for (const char* texto : {"16777217", "16777217.0", "16777219", "33554434", "33554438", "16777217.00000001",
+                            "16777216.99999999", "0.500000029802322387695312", "1.00000005960464477539"}) {
+    comparar(texto);
+  }
+  for (uint32_t n = (1u << 24) + 1; n < (1u << 24) + 20001; n += 2) comparar(std::to_string(n));
+  // Sixteen or seventeen digits next to a halfway point round to it in double, though the text
+  // is on one side of it: only the full conversion gets those right.
+  std::uniform_real_distribution<float> exponente(-3.0f, 7.0f);
+  for (int caso = 0; caso < 50000; ++caso) {
+    const float f = std::pow(10.0f, exponente(azar));
+    const double medio = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2 * f))) / 2;
+    const int enteras = static_cast<int>(std::floor(std::log10(medio))) + 1;
+    for (const int significativas : {16, 17}) {
+      char texto[64];
+      const auto r = std::to_chars(texto, texto + sizeof texto, medio, std::chars_format::fixed,
+                                   std::max(0, significativas - enteras));
+      comparar(std::string(texto, r.ptr));
+    }
+  }
+}
+
+// The time of day is read eight characters at a time; every one of them must still be checked.
+TEST(FormatoFecha, CadaHoraSeLeeYCadaLetraFueraDeLugarSeRechaza) {
+  const FechaHora dia = CrearFechaHora(2026, 1, 2);
+  for (int h = 0; h < 100; ++h) {
+    for (int m = 0; m < 100; ++m) {
+      for (int s = 0; s < 100; ++s) {
+        char texto[] = "#2026-01-02 hh:mm:ss#";
+        std::snprintf(texto + 12, 9, "%02d:%02d:%02d", h, m, s);
+        texto[20] = '#';
+        const auto leida = LeerFechaArchivo(texto);
+        if (h < 24 && m < 60 && s < 60) {
+          ASSERT_EQ(leida, dia + std::chrono::hours{h} + std::chrono::minutes{m} + std::chrono::seconds{s}) << texto;
+        } else {
+          ASSERT_FALSE(leida.has_value()) << texto;
+        }
+      }
+    }
+  }
+  const std::string valida = "#2026-01-02 12:34:56#";
+  for (std::size_t i = 0; i < valida.size(); ++i) {
+    for (int c = 0; c < 256; ++c) {
+      std::string texto = valida;
+      texto[i] = static_cast<char>(c);
+      if (texto == valida) continue;
+      const auto leida = LeerFechaArchivo(texto);
+      // Another digit in a place of a digit may still be a date; nothing else is.
+      const bool cifraPorCifra = std::isdigit(static_cast<unsigned char>(valida[i])) && std::isdigit(c);
+      if (!cifraPorCifra) {
+        ASSERT_FALSE(leida.has_value()) << i << ": " << c;
+      } else if (leida) {
+        ASSERT_EQ(TextoFechaArchivo(*leida), texto) << i << ": " << c;
+      }
+    }
+  }
+}
+
+// Days are counted with unsigned arithmetic for speed; they must match the calendar for every year.
+TEST(FormatoFecha, LosDiasCoincidenConElCalendarioEnTodosLosAnios) {
+  using namespace std::chrono;
+  for (int anio = 0; anio <= 9999; ++anio) {
+    for (unsigned mes = 0; mes <= 13; ++mes) {
+      for (unsigned dia : {0u, 1u, 28u, 29u, 30u, 31u, 32u}) {
+        char texto[32];
+        std::snprintf(texto, sizeof texto, "#%04d-%02u-%02u#", anio, mes, dia);
+        const year_month_day fecha{year{anio}, month{mes}, std::chrono::day{dia}};
+        const auto leida = LeerFechaArchivo(texto);
+        if (fecha.ok()) {
+          ASSERT_EQ(leida, FechaHora{local_days{fecha}.time_since_epoch()}) << texto;
+        } else {
+          ASSERT_FALSE(leida.has_value()) << texto;
+        }
+      }
+    }
+  }
+}
+
+// Lines in the writer's own form are read without looking for their end first; how a line ends
+// must still decide as it does for any other line.
+TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
+  const std::string linea = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15";
+  struct Caso {
+    std::string texto;
+    std::size_t registros;
+    std::size_t ilegibles;
+  };
+  for (const Caso& caso : std::vector<Caso>{
+           {linea, 1, 0},
+           {linea + "\r", 1, 0},
+           {linea + "\n", 1, 0},
+           {linea + "\r\n" + linea, 2, 0},
+           {linea + "\r\r\n" + linea, 1, 1},
+           {linea + " \r\n" + linea, 2, 0},
+           {linea + "\t\n", 1, 0},
+           {linea + "x\r\n" + linea, 1, 1},
+           {linea + ",7\r\n", 0, 1},
+           {linea + "5\r\n", 1, 0},
+           {linea + "e1\r\n", 1, 0},
+           {linea + "e\r\n", 0, 1},
+           {linea + std::string("\0\r\n", 3), 0, 1},
+           {"#2026-12-22#,#2026-12-22 00:12:00#,12,0.15\r\n" + linea, 2, 0},
+           {linea.substr(0, 44) + "1234567890,0.15\r\n", 1, 0},
+           {linea.substr(0, 44) + "2147483648,0.15\r\n", 0, 1},
+           {linea.substr(0, 44) + "123456789,0.15\r\n", 1, 0},
+           {linea.substr(0, 44) + ",0.15\r\n", 0, 1},
+       }) {
+    const LecturaRegistros l = LeerTextoRegistros(caso.texto);
+    EXPECT_EQ(l.registros.size(), caso.registros) << caso.texto;
+    EXPECT_EQ(l.lineasIlegibles, caso.ilegibles) << caso.texto;
+  }
+  EXPECT_EQ(LeerTextoRegistros(linea + "5\r\n").registros.at(0).Gasto, 0.155f);
+  EXPECT_EQ(LeerTextoRegistros(linea + "e1\r\n").registros.at(0).Gasto, 1.5f);
 }
 
 }  // namespace

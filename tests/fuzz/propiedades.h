@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "puertos.h"
 #include "registro.h"
@@ -77,6 +78,37 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
 
   const LecturaRegistros lectura = LeerTextoRegistros(bytes);
   if ((lectura.lineasIlegibles == 0) != (lectura.primeraIlegible == 0)) return "inconsistent unreadable count";
+
+  // The text reader takes the writer's lines without looking for their end first: it must read
+  // exactly what splitting the text into lines and reading each through the general path reads.
+  {
+    std::string_view resto = bytes;
+    if (resto.substr(0, 3) == "\xEF\xBB\xBF") resto.remove_prefix(3);
+    std::vector<RegistroSesion> esperados;
+    std::size_t ilegibles = 0, primera = 0, numero = 0;
+    while (!resto.empty()) {
+      const std::size_t salto = resto.find('\n');
+      std::string_view linea = resto.substr(0, salto);
+      resto = salto == std::string_view::npos ? std::string_view{} : resto.substr(salto + 1);
+      ++numero;
+      if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+      if (linea.find_first_not_of(" \t") == std::string_view::npos) continue;
+      if (const auto general = LeerLineaRegistro(" " + std::string(linea))) {
+        esperados.push_back(*general);
+      } else if (ilegibles++ == 0) {
+        primera = numero;
+      }
+    }
+    if (lectura.lineasIlegibles != ilegibles || lectura.primeraIlegible != primera) {
+      return "text reader counts unreadable lines unlike the line reader";
+    }
+    if (lectura.registros.size() != esperados.size()) return "text reader and line reader read different counts";
+    for (std::size_t i = 0; i < esperados.size(); ++i) {
+      if (!(lectura.registros[i] == esperados[i]) || !MismoFloat(lectura.registros[i].Gasto, esperados[i].Gasto)) {
+        return "text reader and line reader disagree on record " + std::to_string(i);
+      }
+    }
+  }
 
   DiscoEnMemoria disco;
   for (const RegistroSesion& r : lectura.registros) {
