@@ -1,64 +1,337 @@
-// Abrir el informe sobre un activity.log grande: leer, listar, resumir y pintar la primera vez.
+// Abrir el informe sobre un activity.log realista, frente a las mismas filas en un QTreeWidget; el
+// resumen frente al camino de textos de Qt. Con --memoria=N, en un proceso nuevo, cuánto crece la
+// memoria residente al abrir el informe de N registros.
 
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "arranque.h"
+#include "estado.h"
 #include "fakes.h"
 #include "frm_informes.h"
+#include "frm_main.h"
+#include "generador.h"
+#include "informe_arbol.h"
 #include "regional_qt.h"
+#include "registro.h"
+#include "resumen.h"
+#include "servicios_qt.h"
 #include "sistema.h"
 
 namespace {
 
-// Las ventanas necesitan una aplicación; sin pantalla salvo que se pida otra plataforma.
+// El día siguiente al último registro del generador: hay filas de hoy, de la semana y del mes.
+const FechaHora kAhora = CrearFechaHora(2026, 12, 22, 12);
+
 void AsegurarAplicacion() {
   static int argc = 1;
-  static char nombre[] = "informe_bench";
+  static char nombre[] = "bench_informe";
   static char* argv[] = {nombre, nullptr};
   if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication aplicacion(argc, argv);
 }
 
-void AbrirInforme(benchmark::State& estado) {
-  AsegurarAplicacion();
-  const auto filas = static_cast<int>(estado.range(0));
-  QTemporaryDir directorio;
-  const QString ruta = directorio.filePath(QStringLiteral("activity.log"));
-  {
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly)) {
-      estado.SkipWithError("no se pudo crear el registro");
-      return;
-    }
-    QByteArray texto;
-    texto.reserve(filas * 52);
-    for (int i = 0; i < filas; ++i) texto += "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n";
-    archivo.write(texto);
+// Un directorio de programa con net.cfg y un activity.log de n registros, uno por tamaño.
+QString Carpeta(std::size_t n) {
+  static std::map<std::size_t, std::unique_ptr<QTemporaryDir>> carpetas;
+  std::unique_ptr<QTemporaryDir>& carpeta = carpetas[n];
+  if (!carpeta) {
+    carpeta = std::make_unique<QTemporaryDir>();
+    std::ofstream(carpeta->filePath(QStringLiteral("net.cfg")).toStdString(), std::ios::binary) << "0.0125,0.0118\r\n";
+    std::ofstream(carpeta->filePath(QStringLiteral("activity.log")).toStdString(), std::ios::binary)
+        << GenerarRegistro(n);
   }
+  return carpeta->path();
+}
+
+const std::vector<RegistroSesion>& Filas(std::size_t n) {
+  static std::map<std::size_t, std::vector<RegistroSesion>> filas;
+  std::vector<RegistroSesion>& f = filas[n];
+  if (f.empty()) f = LeerTextoRegistros(GenerarRegistro(n)).registros;
+  return f;
+}
+
+// La ventana principal real, con su archivo de registro en la carpeta: el clic en "Informe" es el
+// del programa. Lo demás no marca ni pregunta nada.
+struct Principal {
+  EstadoSesion estado;
   MarcadoFalso marcado;
-  TemporizadorFalso temporizador;
   DialogosGrabados dialogos;
   RelojFalso reloj;
-  RegionalQt regional(QLocale(QLocale::Spanish, QLocale::Argentina));
+  RegionalQt regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
   DiscoDelSistema disco;
   ProgramaFalso programa;
+  frmMain ventana{estado};
+  TemporizadorQt temporizador{ventana.Temporizador()};
   Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
-  for (auto _ : estado) {
-    auto informe = std::make_unique<frmInformes>(puertos, ruta.toStdString());
-    informe->Abrir();
-    informe->repaint();
+
+  explicit Principal(const QString& carpeta) {
+    reloj.ahora = kAhora;
+    ventana.Usar(puertos);
+    ventana.Cargar(Directorios{carpeta.toStdString(), std::string()});
+    ventana.show();
     QCoreApplication::processEvents();
   }
+
+  void ClicEnInforme() { QTest::mouseClick(ventana.findChild<QLabel*>(QStringLiteral("lblInforme")), Qt::LeftButton); }
+};
+
+// Ve la primera pintura de la lista y de la última cifra de la ventana que se abre.
+class VigiaPintura final : public QObject {
+ public:
+  VigiaPintura() { qApp->installEventFilter(this); }
+  ~VigiaPintura() override { qApp->removeEventFilter(this); }
+
+  void Reiniciar() { lista_ = total_ = false; }
+
+  // Atiende eventos hasta que ambas se pintaron y se volcaron a la pantalla.
+  bool Esperar() {
+    QElapsedTimer limite;
+    limite.start();
+    while (!(lista_ && total_)) {
+      if (limite.elapsed() > 120000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) {
+      if (objeto->parent() && objeto->parent()->objectName() == u"lvInforme") lista_ = true;
+      if (objeto->objectName() == u"txtGastoTotal") total_ = true;
+    }
+    return false;
+  }
+
+ private:
+  bool lista_ = false;
+  bool total_ = false;
+};
+
+void CerrarVentanas() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<frmInformes*>(w) || dynamic_cast<frmInformesArbol*>(w)) w->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+template <typename Ventana>
+Ventana* VentanaAbierta() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* v = dynamic_cast<Ventana*>(w); v && v->isVisible()) return v;
+  }
+  return nullptr;
+}
+
+int FilasDe(QWidget* ventana) {
+  const auto* lista = ventana->findChild<QTreeView*>(QStringLiteral("lvInforme"));
+  return lista && lista->model() ? lista->model()->rowCount() : -1;
+}
+
+void Anotar(benchmark::State& estado, const char* lista) {
+  estado.counters["filas"] = static_cast<double>(estado.range(0));
+  estado.SetLabel(lista);
+}
+
+// Del clic en "Informe" hasta la ventana del informe pintada, con la lista y las cifras.
+void BM_AbrirInforme(benchmark::State& estado) {
+  AsegurarAplicacion();
+  const auto n = static_cast<std::size_t>(estado.range(0));
+  Principal principal(Carpeta(n));
+  VigiaPintura vigia;
+  for (auto _ : estado) {
+    vigia.Reiniciar();
+    QElapsedTimer reloj;
+    reloj.start();
+    principal.ClicEnInforme();
+    if (!vigia.Esperar()) {
+      estado.SkipWithError("el informe no se pintó");
+      break;
+    }
+    estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) * 1e-9);
+    auto* informe = VentanaAbierta<frmInformes>();
+    if (!informe || FilasDe(informe) != static_cast<int>(n) ||
+        informe->findChild<QLineEdit*>(QStringLiteral("txtGastoTotal"))->text().isEmpty()) {
+      estado.SkipWithError("el informe no muestra las filas y las cifras");
+      break;
+    }
+    CerrarVentanas();
+  }
+  Anotar(estado, "modelo/vista");
+}
+
+// Lo mismo con la traducción directa: un QTreeWidget con un elemento por fila.
+void BM_AbrirInformeArbol(benchmark::State& estado) {
+  AsegurarAplicacion();
+  const auto n = static_cast<std::size_t>(estado.range(0));
+  Principal principal(Carpeta(n));
+  VigiaPintura vigia;
+  for (auto _ : estado) {
+    vigia.Reiniciar();
+    QElapsedTimer reloj;
+    reloj.start();
+    (new frmInformesArbol(principal.puertos, principal.estado.strRutaRegistro))->Abrir();
+    if (!vigia.Esperar()) {
+      estado.SkipWithError("el informe no se pintó");
+      break;
+    }
+    estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) * 1e-9);
+    auto* informe = VentanaAbierta<frmInformesArbol>();
+    if (!informe || informe->Lista()->topLevelItemCount() != static_cast<int>(n) || informe->Total()->text().isEmpty()) {
+      estado.SkipWithError("el informe no muestra las filas y las cifras");
+      break;
+    }
+    CerrarVentanas();
+  }
+  Anotar(estado, "QTreeWidget");
+}
+
+// Con el informe abierto, ir al final de la lista y pintarla.
+void BM_DesplazarAlFinal(benchmark::State& estado) {
+  AsegurarAplicacion();
+  const auto n = static_cast<std::size_t>(estado.range(0));
+  Principal principal(Carpeta(n));
+  VigiaPintura vigia;
+  principal.ClicEnInforme();
+  auto* informe = vigia.Esperar() ? VentanaAbierta<frmInformes>() : nullptr;
+  auto* lista = informe ? informe->findChild<QTreeView*>(QStringLiteral("lvInforme")) : nullptr;
+  if (!lista) {
+    estado.SkipWithError("el informe no se abrió");
+    return;
+  }
+  for (auto _ : estado) {
+    lista->scrollToTop();
+    lista->viewport()->repaint();
+    QElapsedTimer reloj;
+    reloj.start();
+    lista->scrollToBottom();
+    lista->viewport()->repaint();
+    QCoreApplication::processEvents();
+    estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) * 1e-9);
+  }
+  const QModelIndex ultima = lista->model()->index(static_cast<int>(n) - 1, 0);
+  if (!lista->viewport()->rect().contains(lista->visualRect(ultima))) estado.SkipWithError("la lista no llegó al final");
+  CerrarVentanas();
+  Anotar(estado, "modelo/vista");
+}
+
+// El resumen tal como lo hace el programa: el importe mostrado vuelto a leer, en el núcleo.
+void BM_ResumirGastos(benchmark::State& estado) {
+  const std::vector<RegistroSesion>& filas = Filas(static_cast<std::size_t>(estado.range(0)));
+  for (auto _ : estado) benchmark::DoNotOptimize(ResumirGastos(filas, kAhora));
+  estado.counters["registros/s"] =
+      benchmark::Counter(static_cast<double>(estado.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// El mismo resumen por el camino de textos de Qt: "$ " y el importe con QLocale, y de vuelta con toFloat.
+ResumenGasto ResumirConTextosQt(const std::vector<RegistroSesion>& filas, FechaHora ahora, const Regional& regional) {
+  ResumenGasto resumen;
+  for (const RegistroSesion& fila : filas) {
+    const std::string mostrado = "$ " + regional.TextoImporte(fila.Gasto);
+    const float importe = regional.LeerNumero(std::string_view(mostrado).substr(1)).value_or(0.0f);
+    const int edad = DiasCalendario(fila.Comienzo, ahora);
+    if (edad == 0) {
+      resumen.sngGastoDiario += importe;
+    } else if (edad < 7) {
+      resumen.sngGastoSemanal += importe;
+    } else if (edad < 30) {
+      resumen.sngGastoMensual += importe;
+    }
+    resumen.sngGastoTotal += importe;
+  }
+  return resumen;
+}
+
+void BM_ResumirGastosTextoQt(benchmark::State& estado) {
+  const std::vector<RegistroSesion>& filas = Filas(static_cast<std::size_t>(estado.range(0)));
+  const RegionalQt regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
+  const ResumenGasto nucleo = ResumirGastos(filas, kAhora);
+  const ResumenGasto qt = ResumirConTextosQt(filas, kAhora, regional);
+  if (std::memcmp(&nucleo, &qt, sizeof nucleo) != 0) {
+    estado.SkipWithError("el camino de Qt da otras cifras");
+    return;
+  }
+  for (auto _ : estado) benchmark::DoNotOptimize(ResumirConTextosQt(filas, kAhora, regional));
+  estado.counters["registros/s"] =
+      benchmark::Counter(static_cast<double>(estado.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_ResumirGastos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResumirGastosTextoQt)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbrirInforme)->RangeMultiplier(10)->Range(10'000, 1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbrirInformeArbol)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesplazarAlFinal)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+long CampoDeEstado(const char* campo) {
+  std::ifstream estado("/proc/self/status");
+  std::string linea;
+  while (std::getline(estado, linea)) {
+    if (linea.rfind(campo, 0) == 0) return std::atol(linea.c_str() + std::strlen(campo));
+  }
+  return -1;
+}
+
+void Asentar() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// La memoria residente antes y después de abrir el informe, con la ventana principal ya mostrada.
+int MedirMemoria(std::size_t n) {
+  AsegurarAplicacion();
+  const QString carpeta = Carpeta(n);
+  Principal principal(carpeta);
+  Asentar();
+  const long antes = CampoDeEstado("VmRSS:");
+  VigiaPintura vigia;
+  principal.ClicEnInforme();
+  if (!vigia.Esperar() || FilasDe(VentanaAbierta<frmInformes>()) != static_cast<int>(n)) {
+    std::fprintf(stderr, "el informe no se abrió\n");
+    return 1;
+  }
+  Asentar();
+  const long despues = CampoDeEstado("VmRSS:");
+  std::printf("{\"registros\": %zu, \"rss_antes_kb\": %ld, \"rss_despues_kb\": %ld, \"hwm_kb\": %ld, "
+              "\"bytes_por_registro\": %.1f}\n",
+              n, antes, despues, CampoDeEstado("VmHWM:"), static_cast<double>(despues - antes) * 1024.0 / static_cast<double>(n));
+  return 0;
 }
 
 }  // namespace
 
-BENCHMARK(AbrirInforme)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--memoria=", 10) == 0) return MedirMemoria(std::strtoul(argv[i] + 10, nullptr, 10));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

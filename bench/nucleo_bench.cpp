@@ -1,4 +1,4 @@
-// The core's share of opening the report: reading the log and summing it.
+// The core's share of opening the report: reading the log, against the floor of any reader.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -7,7 +7,6 @@
 #include "disco_posix.h"
 #include "generador.h"
 #include "registro.h"
-#include "resumen.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ void BM_BuscarSaltos(benchmark::State& state) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The same scan, but reading the file first, as the reader must.
+// The same scan, but reading the file first through the program's own file adapter, as the reader must.
 void BM_LeerYBuscarSaltos(benchmark::State& state) {
   const Archivo archivo(static_cast<std::size_t>(state.range(0)));
   DiscoPosix disco;
@@ -65,18 +64,9 @@ void BM_LeerRegistros(benchmark::State& state) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_ResumirGastos(benchmark::State& state) {
-  const LecturaRegistros l = LeerTextoRegistros(GenerarRegistro(static_cast<std::size_t>(state.range(0))));
-  const FechaHora ahora = CrearFechaHora(2026, 12, 22, 12);
-  for (auto _ : state) benchmark::DoNotOptimize(ResumirGastos(l.registros, ahora));
-  state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
-}
-
 BENCHMARK(BM_BuscarSaltos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeerYBuscarSaltos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeerRegistros)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResumirGastos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

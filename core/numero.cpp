@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <system_error>
 
 void AgregarDecimalArchivo(std::string& destino, float valor) {
@@ -95,18 +94,10 @@ std::optional<float> LeerDecimalArchivoEn(const char*& cursor, const char* const
 }
 
 float ImporteMostrado(float importe) {
-  double valor = importe;
+  const double valor = importe;
   if (!std::isfinite(valor)) return importe;
-  // Los empates exactos a dos decimales son los múltiplos impares de 1/8; el formato regional los
-  // redondea alejándose de cero, así que se los corre un poco en ese sentido.
-  const double octavos = valor * 8;
-  if (octavos == std::floor(octavos) && std::fmod(octavos, 2) != 0) {
-    valor = std::nextafter(valor, valor > 0 ? std::numeric_limits<double>::infinity()
-                                            : -std::numeric_limits<double>::infinity());
-  }
-  char texto[64];
-  const auto escrito = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::fixed, 2);
-  double leido = 0;
-  std::from_chars(texto, escrito.ptr, leido);
-  return static_cast<float>(leido);
+  // Un float tiene 24 bits: por 100 es exacto en double. Redondearlo (los empates lejos del cero,
+  // como el formato regional) da justo los centavos que se muestran, y una sola división el mismo
+  // double que leer de vuelta ese texto; sin escribirlo ni leerlo.
+  return static_cast<float>(std::round(valor * 100) / 100);
 }

@@ -100,6 +100,38 @@ TEST(FormatoNumero, ImporteMostradoEsElImporteConDosDecimales) {
   EXPECT_EQ(ImporteMostrado(2.375f), 2.38f);
 }
 
+// The summary adds each amount as shown: written with two decimals and read back. The core does
+// it with arithmetic; it must give what the text round trip gives, for every kind of float.
+TEST(FormatoNumero, ImporteMostradoEsElTextoConDosDecimalesVueltoALeer) {
+  const auto porTexto = [](float importe) {
+    double valor = importe;
+    // A tie at two decimals is an odd multiple of 1/8; the regional format takes it away from zero.
+    const double octavos = valor * 8;
+    if (octavos == std::floor(octavos) && std::fmod(octavos, 2) != 0) valor += valor > 0 ? 1e-9 : -1e-9;
+    char texto[64];
+    const auto escrito = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::fixed, 2);
+    double leido = 0;
+    std::from_chars(texto, escrito.ptr, leido);
+    return static_cast<float>(leido);
+  };
+  std::vector<float> valores;
+  for (int k = -80000; k <= 80000; ++k) valores.push_back(static_cast<float>(k) / 8.0f);
+  for (int centavo = -100000; centavo <= 100000; ++centavo) {
+    const float c = static_cast<float>(centavo) / 100.0f;
+    valores.insert(valores.end(), {c, std::nextafter(c, 1e9f), std::nextafter(c, -1e9f),
+                                   c + 0.005f, std::nextafter(c + 0.005f, 1e9f), std::nextafter(c + 0.005f, -1e9f)});
+  }
+  std::mt19937 azar(11);
+  std::uniform_int_distribution<uint32_t> bits(0, 0xFFFFFFFF);
+  for (int i = 0; i < 1000000; ++i) {
+    const float f = std::bit_cast<float>(bits(azar));
+    if (std::isfinite(f)) valores.push_back(f);
+  }
+  for (const float v : valores) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(ImporteMostrado(v)), std::bit_cast<uint32_t>(porTexto(v))) << v;
+  }
+}
+
 TEST(FormatoFecha, FormaDelArchivoYMedianoche) {
   EXPECT_EQ(TextoFechaArchivo(CrearFechaHora(2026, 12, 22, 17, 17, 25)), "#2026-12-22 17:17:25#");
   EXPECT_EQ(TextoFechaArchivo(CrearFechaHora(2026, 1, 2, 0, 0, 1)), "#2026-01-02 00:00:01#");
