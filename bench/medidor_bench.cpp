@@ -1,9 +1,11 @@
 // Lo que cuesta el medidor con los adaptadores de verdad: NetworkManager simulado en un bus privado,
 // la ventana principal bajo Xvfb con un área de notificación, QTimer, reloj, configuración regional
-// y disco reales. Mide el tiempo de CPU de todo el proceso durante una ventana conectada y durante
-// otra igual ya desconectada, y cuenta las veces que el proceso se despierta en esta última.
+// y disco reales. Mide el tiempo de CPU de todo el proceso conectado (con la ventana a la vista y
+// oculta en el área de notificación) y desconectado, cuenta las veces que el proceso se despierta
+// desconectado, y para comparar mide en el mismo proceso lo que cuesta un QTimer de un segundo sin
+// nada que hacer y un simple poll() de un segundo.
 //
-//   bench_medidor [--segundos=60]     imprime una línea JSON
+//   bench_medidor [--segundos=60] [--segundos-extra=20]     imprime una línea JSON
 
 #include <QApplication>
 #include <QAbstractEventDispatcher>
@@ -16,12 +18,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "dialogos_qt.h"
@@ -32,38 +37,48 @@
 #include "puertos.h"
 #include "regional_qt.h"
 #include "servicios_qt.h"
+#include "tray.h"
 #include "sistema.h"
 #include "xvfb.h"
 
 namespace {
 
+double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+// Usuario y sistema, de todos los hilos.
 double CpuMs() {
   rusage uso{};
   ::getrusage(RUSAGE_SELF, &uso);
-  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-  return ms(uso.ru_utime) + ms(uso.ru_stime);
+  return Ms(uso.ru_utime) + Ms(uso.ru_stime);
 }
 
-// Las veces que los hilos del proceso se durmieron y despertaron, sumadas.
-long Despertares() {
-  long total = 0;
+// Las veces que cada hilo del proceso se durmió y volvió a despertar, por hilo: los hilos que Qt
+// crea y termina en el camino no deben restar.
+std::map<QString, long> Despertares() {
+  std::map<QString, long> hilos;
   QDir tareas(QStringLiteral("/proc/self/task"));
   for (const QString& tarea : tareas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     std::ifstream estado(tareas.filePath(tarea + QStringLiteral("/status")).toStdString());
     std::string linea;
     while (std::getline(estado, linea)) {
-      if (linea.rfind("voluntary_ctxt_switches:", 0) == 0 || linea.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::atol(linea.c_str() + linea.find(':') + 1);
+      if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) hilos[tarea] = std::atol(linea.c_str() + linea.find(':') + 1);
     }
+  }
+  return hilos;
+}
+
+long DespertaresDesde(const std::map<QString, long>& antes) {
+  long total = 0;
+  for (const auto& [hilo, cuenta] : Despertares()) {
+    const auto previo = antes.find(hilo);
+    total += cuenta - (previo == antes.end() ? 0 : previo->second);
   }
   return total;
 }
 
-int Hilos() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
-
 void Esperar(int ms) {
   QEventLoop bucle;
-  QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
+  QTimer::singleShot(ms, Qt::PreciseTimer, &bucle, &QEventLoop::quit);
   bucle.exec();
 }
 
@@ -87,19 +102,61 @@ int TemporizadoresActivos(QObject* marcado, QStringList& cuales) {
 }
 
 struct Ventana {
-  double cpuMs;
-  long despertares;
-  double segundos;
+  double cpuMs = 0;
+  long despertares = 0;
+  double segundos = 0;
+  int pulsos = 0;
 };
 
-Ventana Medir(int segundos) {
+// Atiende eventos durante `segundos` y cuenta lo que gastó todo el proceso.
+Ventana Medir(int segundos, const int& pulsos) {
+  const int pulsosAntes = pulsos;
   const double cpu = CpuMs();
-  const long despertares = Despertares();
+  const auto despertares = Despertares();
   QElapsedTimer reloj;
   reloj.start();
   Esperar(segundos * 1000);
-  return {CpuMs() - cpu, Despertares() - despertares, static_cast<double>(reloj.elapsed()) / 1e3};
+  const double cpuDespues = CpuMs();
+  return {cpuDespues - cpu, DespertaresDesde(despertares),
+          static_cast<double>(reloj.elapsed()) / 1e3, pulsos - pulsosAntes};
 }
+
+// Lo que una ventana gastó de más por pulso frente a la desconectada, a igual duración.
+double MsPorPulso(const Ventana& v, const Ventana& base) {
+  if (v.pulsos <= 0) return -1;
+  return (v.cpuMs - base.cpuMs * v.segundos / base.segundos) / v.pulsos;
+}
+
+double CpuDelHiloMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// El tiempo de CPU del hilo de la ventana desde que llega el evento del temporizador hasta que
+// PulsoMedidor volvió (la pintura que pide va después): lo del medidor mismo.
+class DentroDelPulso final : public QObject {
+ public:
+  explicit DentroDelPulso(QTimer& tmrTiempo) {
+    tmrTiempo.installEventFilter(this);
+    // Conectado después que la ventana: corre cuando PulsoMedidor ya terminó.
+    connect(&tmrTiempo, &QTimer::timeout, this, [this] {
+      totalMs += CpuDelHiloMs() - inicioMs_;
+      ++pulsos;
+    });
+  }
+  double totalMs = 0;
+  int pulsos = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::Timer) inicioMs_ = CpuDelHiloMs();
+    return false;
+  }
+
+ private:
+  double inicioMs_ = 0;
+};
 
 int Fallar(const char* motivo) {
   std::fprintf(stderr, "bench_medidor: %s\n", motivo);
@@ -110,8 +167,10 @@ int Fallar(const char* motivo) {
 
 int main(int argc, char** argv) {
   int segundos = 60;
+  int extra = 20;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--segundos=", 11) == 0) segundos = std::atoi(argv[i] + 11);
+    if (std::strncmp(argv[i], "--segundos-extra=", 17) == 0) extra = std::atoi(argv[i] + 17);
   }
 
   XvfbServer x;
@@ -146,36 +205,61 @@ int main(int argc, char** argv) {
   dialogos.FijarPadre(&ventana);
   ventana.show();
   Esperar(1500);  // la ventana y el icono en pantalla
+  if (!ventana.Icono().HayAreaDeNotificacion()) return Fallar("no hay área de notificación");
 
-  int pulsos = 0;
-  QObject::connect(&ventana.Temporizador(), &QTimer::timeout, [&pulsos] { ++pulsos; });
-  auto* lblConectar = ventana.findChild<QLabel*>(QStringLiteral("lblConectar"));
-  auto* lblCortar = ventana.findChild<QLabel*>(QStringLiteral("lblCortar"));
-  QTest::mouseClick(lblConectar, Qt::LeftButton);
+  DentroDelPulso dentro(ventana.Temporizador());
+  const auto etiqueta = [&ventana](const char* nombre) { return ventana.findChild<QLabel*>(QLatin1String(nombre)); };
+  QTest::mouseClick(etiqueta("lblConectar"), Qt::LeftButton);
   if (!ventana.Temporizador().isActive()) return Fallar("no se conectó");
   Esperar(3000);  // los primeros pulsos, con sus cachés de letras y textos
 
-  const int pulsosAntes = pulsos;
-  const Ventana conectado = Medir(segundos);
-  const int pulsosMedidos = pulsos - pulsosAntes;
-  const std::string tiempo = ventana.findChild<QLabel*>(QStringLiteral("lblTiempo"))->text().toStdString();
+  dentro.totalMs = 0;
+  dentro.pulsos = 0;
+  const Ventana visible = Medir(segundos, dentro.pulsos);
+  const double dentroMs = dentro.pulsos > 0 ? dentro.totalMs / dentro.pulsos : -1;
 
-  QTest::mouseClick(lblCortar, Qt::LeftButton);
+  // "_": oculta en el área de notificación, como pasa el día.
+  QTest::mouseClick(etiqueta("lblControlMin"), Qt::LeftButton);
+  Esperar(1500);
+  if (ventana.isVisible()) return Fallar("la ventana no se ocultó");
+  const Ventana oculta = Medir(extra, dentro.pulsos);
+
+  ventana.Mostrar();
+  Esperar(500);
+  const std::string tiempo = etiqueta("lblTiempo")->text().toStdString();
+  QTest::mouseClick(etiqueta("lblCortar"), Qt::LeftButton);
   Esperar(2000);  // lo que queda del corte en el bus
   if (ventana.Temporizador().isActive()) return Fallar("el temporizador sigue activo tras cortar");
   QStringList cuales;
   const int activos = TemporizadoresActivos(&marcado, cuales);
   const bool registrado = QFile(carpeta.filePath(QStringLiteral("activity.log"))).size() > 0;
 
-  const Ventana desconectado = Medir(segundos);
+  const Ventana desconectado = Medir(segundos, dentro.pulsos);
 
-  std::printf("{\"segundos\": %d, \"pulsos\": %d, \"cpu_conectado_ms\": %.3f, \"cpu_desconectado_ms\": %.3f, "
-              "\"ms_por_pulso\": %.4f, \"despertares_conectado\": %ld, \"despertares_desconectado\": %ld, "
-              "\"reloj_conectado_s\": %.2f, \"reloj_desconectado_s\": %.2f, \"temporizadores_desconectado\": %d, "
-              "\"cuales\": \"%s\", \"hilos\": %d, \"registro_escrito\": %s, \"ultimo_tiempo\": \"%s\"}\n",
-              segundos, pulsosMedidos, conectado.cpuMs, desconectado.cpuMs,
-              pulsosMedidos > 0 ? (conectado.cpuMs - desconectado.cpuMs) / pulsosMedidos : -1.0, conectado.despertares,
-              desconectado.despertares, conectado.segundos, desconectado.segundos, activos,
-              qPrintable(cuales.join(u',')), Hilos(), registrado ? "true" : "false", tiempo.c_str());
+  // Los pisos: un QTimer de un segundo que no hace nada, en este mismo proceso, y un poll().
+  int vacios = 0;
+  QTimer vacio;
+  vacio.setTimerType(Qt::PreciseTimer);
+  vacio.setInterval(1000);
+  QObject::connect(&vacio, &QTimer::timeout, [&vacios] { ++vacios; });
+  vacio.start();
+  Esperar(1500);
+  const Ventana piso = Medir(extra, vacios);
+  vacio.stop();
+  const double antesDelPoll = CpuMs();
+  for (int i = 0; i < extra / 2; ++i) ::poll(nullptr, 0, 1000);
+  const double pollMs = (CpuMs() - antesDelPoll) / (extra / 2);
+
+  std::printf(
+      "{\"segundos\": %d, \"pulsos\": %d, \"ms_por_pulso\": %.4f, \"cpu_conectado_ms\": %.3f, "
+      "\"despertares_conectado\": %ld, \"ms_dentro_del_pulso\": %.4f, "
+      "\"segundos_oculta\": %.1f, \"pulsos_oculta\": %d, \"ms_por_pulso_oculta\": %.4f, \"despertares_oculta\": %ld, "
+      "\"cpu_desconectado_ms\": %.3f, \"segundos_desconectado\": %.1f, \"despertares_desconectado\": %ld, "
+      "\"temporizadores_desconectado\": %d, \"cuales\": \"%s\", \"ms_por_pulso_vacio\": %.4f, \"ms_por_poll\": %.4f, "
+      "\"registro_escrito\": %s, \"ultimo_tiempo\": \"%s\"}\n",
+      segundos, visible.pulsos, MsPorPulso(visible, desconectado), visible.cpuMs, visible.despertares,
+      dentroMs, oculta.segundos, oculta.pulsos, MsPorPulso(oculta, desconectado), oculta.despertares, desconectado.cpuMs,
+      desconectado.segundos, desconectado.despertares, activos, qPrintable(cuales.join(u',')), MsPorPulso(piso, desconectado),
+      pollMs, registrado ? "true" : "false", tiempo.c_str());
   return 0;
 }
