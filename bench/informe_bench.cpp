@@ -43,14 +43,6 @@ namespace {
 // El día siguiente al último registro del generador: hay filas de hoy, de la semana y del mes.
 const FechaHora kAhora = CrearFechaHora(2026, 12, 22, 12);
 
-void AsegurarAplicacion() {
-  static int argc = 1;
-  static char nombre[] = "bench_informe";
-  static char* argv[] = {nombre, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication aplicacion(argc, argv);
-}
-
 // Un directorio de programa con net.cfg y un activity.log de n registros, uno por tamaño.
 QString Carpeta(std::size_t n) {
   static std::map<std::size_t, std::unique_ptr<QTemporaryDir>> carpetas;
@@ -157,7 +149,6 @@ void Anotar(benchmark::State& estado, const char* lista) {
 
 // Del clic en "Informe" hasta la ventana del informe pintada, con la lista y las cifras.
 void BM_AbrirInforme(benchmark::State& estado) {
-  AsegurarAplicacion();
   const auto n = static_cast<std::size_t>(estado.range(0));
   Principal principal(Carpeta(n));
   VigiaPintura vigia;
@@ -184,7 +175,6 @@ void BM_AbrirInforme(benchmark::State& estado) {
 
 // Lo mismo con la traducción directa: un QTreeWidget con un elemento por fila.
 void BM_AbrirInformeArbol(benchmark::State& estado) {
-  AsegurarAplicacion();
   const auto n = static_cast<std::size_t>(estado.range(0));
   Principal principal(Carpeta(n));
   VigiaPintura vigia;
@@ -210,7 +200,6 @@ void BM_AbrirInformeArbol(benchmark::State& estado) {
 
 // Con el informe abierto, ir al final de la lista y pintarla.
 void BM_DesplazarAlFinal(benchmark::State& estado) {
-  AsegurarAplicacion();
   const auto n = static_cast<std::size_t>(estado.range(0));
   Principal principal(Carpeta(n));
   VigiaPintura vigia;
@@ -305,7 +294,6 @@ void Asentar() {
 
 // La memoria residente antes y después de abrir el informe, con la ventana principal ya mostrada.
 int MedirMemoria(std::size_t n) {
-  AsegurarAplicacion();
   const QString carpeta = Carpeta(n);
   Principal principal(carpeta);
   Asentar();
@@ -327,6 +315,9 @@ int MedirMemoria(std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Sin pantalla salvo que se pida otra plataforma; la aplicación vive lo que main.
+  if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication aplicacion(argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--memoria=", 10) == 0) return MedirMemoria(std::strtoul(argv[i] + 10, nullptr, 10));
   }

@@ -17,11 +17,18 @@ namespace {
 // El menú no tiene motivo propio entre los de QSystemTrayIcon; se le da uno que no choque.
 constexpr int kMotivoMenu = 100;
 
+// El del programa, que ya se decodificó para las ventanas: decodificar las cuatro imágenes otra vez
+// era lo más caro de construir la ventana principal.
+QIcon IconoYaCargado() {
+  const QIcon delPrograma = QGuiApplication::windowIcon();
+  return delPrograma.isNull() ? IconoDelPrograma() : delPrograma;
+}
+
 }  // namespace
 
 Tray::Tray(QObject* parent)
     : QObject(parent),
-      icono_(new QSystemTrayIcon(IconoDelPrograma(), this)),
+      icono_(new QSystemTrayIcon(IconoYaCargado(), this)),
       menu_(new QMenu),
       disponible_(QSystemTrayIcon::isSystemTrayAvailable()) {
   icono_->setObjectName(QStringLiteral("icono"));

@@ -1,10 +1,12 @@
 #include "disco_posix.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -80,6 +82,25 @@ bool DiscoPosix::Existe(const std::string& ruta) {
   return ::stat(ruta.c_str(), &st) == 0;
 }
 
+namespace {
+
+// El informe lee todo activity.log en memoria recién pedida, y cada página de 4 KiB que se toca por
+// primera vez es una falta de página: en un registro de decenas de MB eso costaba más que leerlo.
+// Con páginas de 2 MiB son 500 veces menos; si el sistema no las da, no cambia nada.
+void PedirPaginasGrandes(char* datos, std::size_t largo) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kGrande = std::uintptr_t{2} << 20;
+  const auto inicio = (reinterpret_cast<std::uintptr_t>(datos) + kGrande - 1) & ~(kGrande - 1);
+  const auto fin = (reinterpret_cast<std::uintptr_t>(datos) + largo) & ~(kGrande - 1);
+  if (fin > inicio) ::madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
+#else
+  (void)datos;
+  (void)largo;
+#endif
+}
+
+}  // namespace
+
 LecturaArchivo DiscoPosix::Leer(const std::string& ruta) {
   LecturaArchivo lectura;
   Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
@@ -94,7 +115,10 @@ LecturaArchivo DiscoPosix::Leer(const std::string& ruta) {
     lectura.motivo = MotivoDelSistema(S_ISDIR(st.st_mode) ? EISDIR : errno);
     return lectura;
   }
-  if (S_ISREG(st.st_mode)) lectura.contenido.reserve(static_cast<std::size_t>(st.st_size));
+  if (S_ISREG(st.st_mode)) {
+    lectura.contenido.reserve(static_cast<std::size_t>(st.st_size));
+    PedirPaginasGrandes(lectura.contenido.data(), lectura.contenido.capacity());
+  }
   char bloque[1 << 16];
   for (;;) {
     // Con el tamaño conocido se lee directo en el texto, sin copiar.

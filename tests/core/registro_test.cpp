@@ -62,6 +62,29 @@ TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
   EXPECT_EQ(l.primeraIlegible, 2u);
 }
 
+// A log of tens of megabytes is read into memory asked to be backed by large pages: every byte must
+// still arrive, across the boundaries of those pages.
+TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  const std::string ruta = dir / "activity.log";
+  std::string texto;
+  constexpr int kRegistros = 200000;  // unos 11 MB
+  for (int i = 0; i < kRegistros; ++i) {
+    const FechaHora comienzo = CrearFechaHora(2020, 1, 1) + std::chrono::minutes{7 * i};
+    texto += TextoRegistro({comienzo, comienzo + std::chrono::minutes{i % 180 + 1}, i % 180 + 1,
+                            0.0125f * static_cast<float>(i % 180 + 1)});
+  }
+  DirectorioTemporal::Escribir(ruta, texto);
+  const LecturaArchivo leido = disco.Leer(ruta);
+  ASSERT_EQ(leido.resultado, LecturaArchivo::Resultado::Leido);
+  EXPECT_TRUE(leido.contenido == texto);
+  const LecturaRegistros l = LeerRegistros(disco, ruta);
+  ASSERT_EQ(l.registros.size(), static_cast<std::size_t>(kRegistros));
+  EXPECT_EQ(l.lineasIlegibles, 0u);
+  EXPECT_EQ(l.registros.back().Comienzo, CrearFechaHora(2020, 1, 1) + std::chrono::minutes{7 * (kRegistros - 1)});
+}
+
 TEST(RegistroEnDisco, UnArchivoQueFaltaSeLeeVacioYSeAvisa) {
   DirectorioTemporal dir;
   DiscoPosix disco;

@@ -1,0 +1,305 @@
+#!/usr/bin/python3
+'''Runs every benchmark of bench/ and prints one table: medians of several repetitions, and ratios
+against the baselines measured in the same run. Called by scripts/bench, which builds first and pins
+the run to two CPUs; see there for the options.'''
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+NM_MOCK = os.path.join(ROOT, 'tests', 'support', 'nm_mock.py')
+SIZES = (10_000, 100_000, 1_000_000)
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def run(cmd, env=None, timeout=900):
+    result = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            timeout=timeout)
+    if result.returncode != 0:
+        raise RuntimeError('%s failed (%d):\n%s' % (' '.join(cmd), result.returncode, result.stderr[-3000:]))
+    return result.stdout
+
+
+def quiet_env(home):
+    '''A private HOME and runtime dir, no session bus, and Qt's chatter off.'''
+    env = dict(os.environ)
+    runtime = os.path.join(home, 'run')
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, '.config'),
+               XDG_DATA_HOME=os.path.join(home, '.local', 'share'), XDG_CACHE_HOME=os.path.join(home, '.cache'),
+               DBUS_SESSION_BUS_ADDRESS='disabled:', LC_ALL='C.UTF-8', QT_LOGGING_RULES='*=false')
+    return env
+
+
+def google_benchmark(binary, reps, min_time, env, filt=None):
+    '''Median real time (ms) of each benchmark, by name.'''
+    cmd = [binary, '--benchmark_format=json', '--benchmark_repetitions=%d' % reps,
+           '--benchmark_report_aggregates_only=true', '--benchmark_min_time=%g' % min_time]
+    if filt:
+        cmd.append('--benchmark_filter=' + filt)
+    data = json.loads(run(cmd, env=env))
+    medians = {}
+    for b in data['benchmarks']:
+        if b.get('error_occurred'):
+            raise RuntimeError('%s: %s' % (b['name'], b.get('error_message')))
+        if b.get('aggregate_name') != 'median':
+            continue
+        unit = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}[b['time_unit']]
+        name = b['run_name'].replace('/manual_time', '')
+        medians[name] = b['real_time'] * unit
+    return medians
+
+
+def machine():
+    model = ''
+    with open('/proc/cpuinfo') as f:
+        for line in f:
+            if line.startswith('model name'):
+                model = line.split(':', 1)[1].strip()
+                break
+    nproc = subprocess.run(['nproc', '--all'], stdout=subprocess.PIPE, text=True).stdout.strip()
+    with open('/proc/loadavg') as f:
+        load = ' '.join(f.read().split()[:3])
+    return {'cpu': model, 'nproc': nproc, 'pinned': sorted(os.sched_getaffinity(0)), 'kernel': platform.release(),
+            'date': datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC'), 'load_start': load}
+
+
+class Display:
+    '''A private Xvfb (display number chosen by the server) and a private NetworkManager mock.'''
+
+    def __init__(self, home):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24',
+                                      '-nolisten', 'tcp', '-noreset'], pass_fds=(write_end,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b''
+        while not number.endswith(b'\n'):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError('Xvfb did not start')
+        self.display = ':' + number.decode().strip()
+        self.nm = subprocess.Popen(['/usr/bin/python3', NM_MOCK, 'serve', '--connection', 'Movistar', '--type', 'gsm'],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = None
+        for line in self.nm.stdout:
+            line = line.strip()
+            if line.startswith('address='):
+                self.address = line[len('address='):]
+            if line == 'ready':
+                break
+        if not self.address:
+            self.close()
+            raise RuntimeError('the NetworkManager mock did not start')
+        self.home = home
+
+    def env(self):
+        env = quiet_env(self.home)
+        env.pop('QT_QPA_PLATFORM', None)
+        env.update(DISPLAY=self.display, DBUS_SYSTEM_BUS_ADDRESS=self.address)
+        return env
+
+    def close(self):
+        if self.nm.poll() is None:
+            self.nm.stdin.close()
+            try:
+                self.nm.wait(10)
+            except subprocess.TimeoutExpired:
+                self.nm.kill()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+def reader(build, reps, min_time, env):
+    log('reader: bench_nucleo')
+    t = google_benchmark(os.path.join(build, 'bench', 'bench_nucleo'), reps, min_time, env)
+    out = {}
+    for n in SIZES:
+        read = t['BM_LeerRegistros/%d' % n]
+        out[n] = {'ms': read, 'records_per_s': n / read * 1e3,
+                  'memchr_ms': t['BM_BuscarSaltos/%d' % n], 'read_memchr_ms': t['BM_LeerYBuscarSaltos/%d' % n]}
+    return out
+
+
+def report(build, reps, min_time, env, quick):
+    binary = os.path.join(build, 'bench', 'bench_informe')
+    log('summary and report: bench_informe')
+    t = google_benchmark(binary, reps, min_time, env, 'Resumir|BM_AbrirInforme/|Desplazar')
+    # The QTreeWidget port takes seconds at 10^6: a few single-iteration repetitions.
+    tree_filter = 'BM_AbrirInformeArbol/(10000|100000)/' if quick else 'BM_AbrirInformeArbol'
+    t.update(google_benchmark(binary, reps, 0.01, env, tree_filter))
+    log('report memory: bench_informe --memoria (fresh processes)')
+    memory = [json.loads(run([binary, '--memoria=1000000'], env=env)) for _ in range(reps)]
+    return t, memory
+
+
+def meter(build, seconds, extra, env):
+    log('meter: bench_medidor, %d s connected, %d s disconnected' % (seconds, seconds))
+    env = dict(env)
+    env.pop('QT_QPA_PLATFORM', None)
+    return json.loads(run([os.path.join(build, 'bench', 'bench_medidor'), '--segundos=%d' % seconds,
+                           '--segundos-extra=%d' % extra], env=env, timeout=seconds * 3 + extra * 3 + 120))
+
+
+def footprint(build, runs, work):
+    '''Start-up to the first paint of the window, and peak RSS, seen from the X server.'''
+    log('footprint: %d runs each of cronotasa and the bare Qt programs' % runs)
+    programs = {}
+    for name, binary, files in (
+            ('cronotasa', os.path.join(build, 'cronotasa'),
+             {'net.cfg': '0.0125,0.0118\r\n',
+              'activity.log': '#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n'}),
+            ('ventana_vacia', os.path.join(build, 'bench', 'ventana_vacia'), {}),
+            ('ventana_con_texto', os.path.join(build, 'bench', 'ventana_con_texto'), {})):
+        directory = os.path.join(work, name)
+        os.makedirs(directory)
+        shutil.copy2(binary, directory)
+        for file_name, text in files.items():
+            with open(os.path.join(directory, file_name), 'w', newline='') as f:
+                f.write(text)
+        programs[name] = os.path.join(directory, os.path.basename(binary))
+    home = os.path.join(work, 'home')
+    os.makedirs(home)
+    display = Display(home)
+    watcher = os.path.join(build, 'bench', 'vigia_arranque')
+    results = {name: [] for name in programs}
+    try:
+        env = display.env()
+        for i in range(runs + 1):
+            for name, path in programs.items():
+                sample = json.loads(run([watcher, '--espera-ms=500', path], env=env, timeout=60))
+                if i > 0:  # the first round only warms the page cache
+                    results[name].append(sample)
+                time.sleep(0.2)
+    finally:
+        display.close()
+    return results
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def fmt_ms(ms):
+    return '%.3g ms' % ms if ms < 10 else '%.0f ms' % ms
+
+
+def table(m, r, summary, memory, tick, fp, quick):
+    rows = []
+
+    def row(measure, value, baseline, ratio, target, ok):
+        rows.append((measure, value, baseline, ratio, target, 'yes' if ok else '**no**'))
+
+    for n in SIZES:
+        x = r[n]
+        mem = x['ms'] / x['memchr_ms']
+        read = x['ms'] / x['read_memchr_ms']
+        row('LeerRegistros, %s records' % format(n, ','), '%s (%.1f M records/s)' % (fmt_ms(x['ms']), x['records_per_s'] / 1e6),
+            'memchr in memory %s; read + memchr %s' % (fmt_ms(x['memchr_ms']), fmt_ms(x['read_memchr_ms'])),
+            '%.1f× ; %.1f×' % (mem, read), '≥ 5 M/s, ≤ 10×',
+            x['records_per_s'] >= 5e6 and read <= 10 and mem <= 10)
+    for n in SIZES:
+        core = summary['BM_ResumirGastos/%d' % n]
+        qt = summary['BM_ResumirGastosTextoQt/%d' % n]
+        rows.append(('ResumirGastos, %s rows' % format(n, ','), fmt_ms(core),
+                     'Qt text path (TextoImporte + LeerNumero) %s' % fmt_ms(qt), '%.0f× faster' % (qt / core), '—', '—'))
+    for n in SIZES:
+        ours = summary['BM_AbrirInforme/%d' % n]
+        tree = summary.get('BM_AbrirInformeArbol/%d' % n)
+        target = {100_000: 150, 1_000_000: 1000}.get(n)
+        ratio = tree / ours if tree else None
+        target_text = ('≤ %d ms' % target if target else '—') + (', ≥ 10× QTreeWidget' if n == 100_000 else '')
+        ok = (target is None or ours <= target) and (n != 100_000 or (ratio or 0) >= 10)
+        rows.append(('Report open ("Informe" click to painted), %s records' % format(n, ','), fmt_ms(ours),
+                     'QTreeWidget, one item per row: %s' % (fmt_ms(tree) if tree else 'not run (--quick)'),
+                     '%.0f× faster' % ratio if ratio else '—', target_text,
+                     ('yes' if ok else '**no**') if (target or n == 100_000) else '—'))
+    scroll = summary['BM_DesplazarAlFinal/1000000']
+    row('Scroll to the end of 1,000,000 rows (scrollToBottom + paint)', fmt_ms(scroll), '—', '—', 'immediate (≤ 100 ms)',
+        scroll <= 100)
+    per_record = median([x['bytes_por_registro'] for x in memory])
+    growth = median([(x['rss_despues_kb'] - x['rss_antes_kb']) / 1024 for x in memory])
+    row('Report of 1,000,000 records: RSS growth per record (fresh process)', '%.0f bytes' % per_record,
+        '+%.0f MB over %.0f MB' % (growth, median([x['rss_antes_kb'] for x in memory]) / 1024), '—', '≤ 150 bytes',
+        per_record <= 150)
+    row('Meter: CPU per tick, window shown (%d s connected − %d s disconnected)' % (tick['segundos'], tick['segundos']),
+        '%.3f ms' % tick['ms_por_pulso'],
+        'empty 1 s QTimer %.3f ms; bare poll() wake %.3f ms' % (tick['ms_por_pulso_vacio'], tick['ms_por_poll']),
+        '%.1f× the empty timer' % (tick['ms_por_pulso'] / tick['ms_por_pulso_vacio']), '≤ 0.1 ms',
+        tick['ms_por_pulso'] <= 0.1)
+    row('Meter: CPU per tick, hidden in the notification area (%.0f s)' % tick['segundos_oculta'],
+        '%.3f ms' % tick['ms_por_pulso_oculta'], 'same', '%.1f× the empty timer' % (
+            tick['ms_por_pulso_oculta'] / tick['ms_por_pulso_vacio']), '≤ 0.1 ms', tick['ms_por_pulso_oculta'] <= 0.1)
+    rows.append(('Meter: CPU inside PulsoMedidor per tick (thread time)', '%.3f ms' % tick['ms_dentro_del_pulso'],
+                 '—', '—', '—', '—'))
+    idle_ok = tick['temporizadores_desconectado'] == 0 and tick['despertares_desconectado'] <= 2
+    row('Disconnected for %.0f s: timers, wake-ups, CPU' % tick['segundos_desconectado'],
+        '%d timers, %d wake-ups, %.2f ms' % (tick['temporizadores_desconectado'], tick['despertares_desconectado'],
+                                             tick['cpu_desconectado_ms']),
+        '—', '—', 'nothing runs', idle_ok)
+    for key, title in (('pintura_ms', 'Start-up to the main window painted'), ('vmhwm_kb', 'Peak RSS (VmHWM)')):
+        ours = median([x[key] for x in fp['cronotasa']])
+        bare = median([x[key] for x in fp['ventana_vacia']])
+        text = median([x[key] for x in fp['ventana_con_texto']])
+        show = (lambda v: fmt_ms(v)) if key == 'pintura_ms' else (lambda v: '%.1f MB' % (v / 1024))
+        row('%s (%d runs)' % (title, len(fp['cronotasa'])), show(ours),
+            'empty window %s; window with one label %s' % (show(bare), show(text)),
+            '%.2f× ; %.2f×' % (ours / bare, ours / text), '≤ 1.25× the empty window', ours / bare <= 1.25)
+
+    lines = ['| Measure | Median | Baseline, same run | Ratio | Target | Met |', '|---|---|---|---|---|---|']
+    lines += ['| %s |' % ' | '.join(cells) for cells in rows]
+    header = ['Machine: %s, %s CPUs (nproc), run pinned to CPUs %s; Linux %s; %s; load average %s at start, %s at end.' % (
+        m['cpu'], m['nproc'], ','.join(map(str, m['pinned'])), m['kernel'], m['date'], m['load_start'], m['load_end'])]
+    if quick:
+        header.append('QUICK MODE: shorter windows and fewer repetitions; not for the record.')
+    return '\n'.join(header + [''] + lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
+    parser.add_argument('--quick', action='store_true', help='short windows and few repetitions, for development')
+    parser.add_argument('--json', help='also write every measurement to this file')
+    args = parser.parse_args()
+
+    quick = args.quick
+    reps = 3 if quick else 5
+    min_time = 0.1 if quick else 0.3
+    m = machine()
+    work = tempfile.mkdtemp(prefix='cronotasa-bench-')
+    try:
+        env = quiet_env(os.path.join(work, 'home-offscreen'))
+        env['QT_QPA_PLATFORM'] = 'offscreen'
+        r = reader(args.build, reps, min_time, env)
+        summary, memory = report(args.build, 3 if not quick else 2, min_time, env, quick)
+        tick = meter(args.build, 10 if quick else 60, 5 if quick else 20, quiet_env(os.path.join(work, 'home-meter')))
+        fp = footprint(args.build, 3 if quick else 7, os.path.join(work, 'footprint'))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    with open('/proc/loadavg') as f:
+        m['load_end'] = ' '.join(f.read().split()[:3])
+    if args.json:
+        with open(args.json, 'w') as f:
+            json.dump({'machine': m, 'reader': r, 'summary_and_report': summary, 'report_memory': memory,
+                       'meter': tick, 'footprint': fp}, f, indent=1)
+    print(table(m, r, summary, memory, tick, fp, quick))
+
+
+if __name__ == '__main__':
+    main()
