@@ -390,6 +390,13 @@ def installed(args):
         result = subprocess.run(['desktop-file-validate', desktop], capture_output=True, text=True)
         fails.check(result.returncode == 0, f'installed desktop entry: {result.stdout}{result.stderr}')
 
+        # The unprivileged user may not reach the source tree (a clone under /root): it gets copies.
+        tools = os.path.join(scratch, 'tools')
+        os.mkdir(tools, 0o755)
+        for tool in (os.path.abspath(__file__), *(os.path.join(args.source_dir, 'tests/support', name)
+                                                 for name in ('nm_mock.py', 'nm_dialup.py'))):
+            shutil.copy(tool, tools)
+            os.chmod(os.path.join(tools, os.path.basename(tool)), 0o644)
         home = os.path.join(scratch, 'home')
         os.mkdir(home, 0o700)
         as_user = []
@@ -397,8 +404,7 @@ def installed(args):
             os.chown(home, UNPRIVILEGED, UNPRIVILEGED)
             as_user = ['setpriv', f'--reuid={UNPRIVILEGED}', f'--regid={UNPRIVILEGED}', '--clear-groups', '--']
         child = subprocess.Popen(
-            as_user + [PYTHON, os.path.abspath(__file__), 'run-installed', '--home', home,
-                       '--source-dir', args.source_dir],
+            as_user + [PYTHON, os.path.join(tools, os.path.basename(__file__)), 'run-installed', '--home', home],
             stdin=subprocess.DEVNULL, start_new_session=True, env={'PATH': '/usr/bin:/bin'})
         try:
             fails.check(child.wait(90) == 0, 'the installed program did not behave (see above)')
@@ -471,7 +477,7 @@ def run_installed(args):
                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
         session_address = LineReader(session.stdout.fileno()).line(time.monotonic() + 10, 'the session bus')
 
-        nm = spawn([PYTHON, os.path.join(args.source_dir, 'tests/support/nm_mock.py'), 'serve'], 'nm.log',
+        nm = spawn([PYTHON, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'nm_mock.py'), 'serve'], 'nm.log',
                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         nm_lines = LineReader(nm.stdout.fileno())
         system_address = None
@@ -543,7 +549,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('mode', choices=['tree', 'deb', 'installed', 'run-installed'])
     parser.add_argument('--build-dir')
-    parser.add_argument('--source-dir', required=True)
+    parser.add_argument('--source-dir')
     parser.add_argument('--version')
     parser.add_argument('--home')
     args = parser.parse_args()
