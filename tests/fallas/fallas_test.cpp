@@ -307,19 +307,42 @@ TEST(Fallas, DosProcesosAgreganALaVez) {
 
 }  // namespace
 
-// File permissions mean nothing to root: run the tests as an ordinary user when started as root.
-int main(int argc, char** argv) {
-  if (::geteuid() == 0 && !std::getenv("CRONOTASA_FALLAS_SIN_ROOT")) {
+// File permissions mean nothing to root: started as root, the tests run as an ordinary user. That
+// user may not reach the build tree (a clone under /root), so it runs a copy of this program.
+int ComoUsuarioComun(int argc, char** argv) {
+  std::string plantilla = (fs::temp_directory_path() / "cronotasa-fallas-XXXXXX").string();
+  if (!::mkdtemp(plantilla.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path copia = fs::path(plantilla) / "fallas_tests";
+  std::error_code error;
+  fs::copy_file("/proc/self/exe", copia, error);
+  fs::permissions(plantilla, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec, error);
+  fs::permissions(copia, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec, error);
+  const pid_t hijo = ::fork();
+  if (hijo == 0) {
     ::setenv("CRONOTASA_FALLAS_SIN_ROOT", "1", 1);
-    std::vector<char*> args{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=65534"),
-                            const_cast<char*>("--regid=65534"), const_cast<char*>("--clear-groups"),
-                            const_cast<char*>("--")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<std::string> textos{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                    copia.string()};
+    for (int i = 1; i < argc; ++i) textos.emplace_back(argv[i]);
+    std::vector<char*> args;
+    for (std::string& t : textos) args.push_back(t.data());
     args.push_back(nullptr);
     ::execvp("setpriv", args.data());
     std::perror("setpriv");
-    return 1;
+    ::_exit(1);
   }
+  int estado = 1;
+  ::waitpid(hijo, &estado, 0);
+  fs::remove_all(plantilla, error);
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : 1;
+}
+
+int main(int argc, char** argv) {
+  if (::geteuid() == 0 && !std::getenv("CRONOTASA_FALLAS_SIN_ROOT")) return ComoUsuarioComun(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
