@@ -117,14 +117,14 @@ def _signal_all(pids, sig):
             pass
 
 
-def _reap_orphans():
-    while True:
+def _reap(pids):
+    '''Collects those of pids that were orphaned to us and have ended. Only these: a wait for any
+    child would also take the exit status of a program a test is still going to look at.'''
+    for pid in pids:
         try:
-            pid, _ = os.waitpid(-1, os.WNOHANG)
+            os.waitpid(pid, os.WNOHANG)
         except ChildProcessError:
-            return
-        if pid == 0:
-            return
+            pass
 
 
 def stop(proc, grace=3.0):
@@ -140,7 +140,7 @@ def stop(proc, grace=3.0):
     _signal_all(victims, signal.SIGTERM)
     deadline = time.monotonic() + grace
     while time.monotonic() < deadline:
-        _reap_orphans()
+        _reap(victims)
         if proc.poll() is not None and not any(os.path.exists(f'/proc/{v}') and not _zombie(v) for v in victims):
             break
         time.sleep(0.02)
@@ -155,7 +155,7 @@ def stop(proc, grace=3.0):
         proc.wait(5)
     except subprocess.TimeoutExpired:
         pass
-    _reap_orphans()
+    _reap(victims)
 
 
 def _zombie(pid):
@@ -169,8 +169,10 @@ def _zombie(pid):
 def stop_everything():
     while _started:
         stop(_started[-1])
-    _signal_all(_children_of([os.getpid()]), signal.SIGKILL)
-    _reap_orphans()
+    leftovers = _children_of([os.getpid()])
+    _signal_all(leftovers, signal.SIGKILL)
+    time.sleep(0.05 if leftovers else 0)
+    _reap(leftovers)
 
 
 def _on_signal(signum, _frame):
