@@ -39,6 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NM_MOCK = os.path.join(HERE, '..', 'support', 'nm_mock.py')
 SCREEN = (1024, 768)
 PROGRAM_NAME = 'cronotasa'
+IMPORT = '/usr/bin/import'  # ImageMagick's, from the imagemagick package
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
@@ -455,7 +456,7 @@ class Desktop:
     def _start_network_manager(self):
         self.nm_proc = self._spawn('nm-mock', [PYTHON, NM_MOCK, 'serve', '--connection', self.connection,
                                                '--dial-delay-ms', str(self.dial_delay_ms)],
-                                   env=dict(os.environ), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         # Read straight from the descriptor: a buffered readline would hide lines from select().
         out = self.nm_proc.stdout.fileno()
         deadline = time.monotonic() + 30
@@ -524,14 +525,14 @@ class Desktop:
         self.xdotool('type', '--delay', 40, '--', text)
 
     def screenshot(self, path):
-        subprocess.run(['import', '-display', self.display, '-window', 'root', path], env=self.base_env(),
+        subprocess.run([IMPORT, '-display', self.display, '-window', 'root', path], env=self.base_env(),
                        check=True, capture_output=True, timeout=20)
         return path
 
     def count_colour(self, rect, colour):
         '''How many pixels of the screen rectangle (x, y, w, h) have exactly that (r, g, b).'''
         x, y, w, h = rect
-        raw = subprocess.run(['import', '-display', self.display, '-window', 'root', '-crop', f'{w}x{h}+{x}+{y}',
+        raw = subprocess.run([IMPORT, '-display', self.display, '-window', 'root', '-crop', f'{w}x{h}+{x}+{y}',
                               '-depth', '8', 'rgb:-'], env=self.base_env(), check=True, capture_output=True,
                              timeout=20).stdout
         wanted = bytes(colour)
@@ -560,7 +561,7 @@ class Desktop:
     # -- the simulated NetworkManager
     def nm(self, *args):
         result = subprocess.run([PYTHON, NM_MOCK, '--address', self.system_bus, *args], capture_output=True,
-                                text=True, timeout=20, check=False, env=dict(os.environ))
+                                text=True, timeout=20, check=False, env=self.base_env())
         if result.returncode != 0:
             raise HarnessError(f'nm_mock.py {args} failed: {result.stderr.strip()}')
         return result.stdout
