@@ -28,9 +28,7 @@ class RegistroPerdidoTest(EndToEndTest):
         [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
         self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
         self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
-        # El aviso pertenece a la ventana principal, que recibe el teclado al cerrarlo: como una
-        # persona, se toca el informe antes de usar Escape.
-        programa.desktop.click_node(lista)
+        # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
         wait_for(lambda: 'active' in informe.states, 10, 'the report to take the keyboard')
         programa.desktop.key('Escape')
         programa.no_window('Cronotasa: Informes')
@@ -62,7 +60,7 @@ class RegistroPerdidoTest(EndToEndTest):
 
             os.mkdir(registro)
             self.assertEqual(self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
-                             'No se pudo leer el archivo activity.log: es una carpeta, no un archivo')
+                             'No se pudo leer el archivo activity.log: es una carpeta, no un archivo.')
             os.rmdir(registro)
 
             conexion = pasos.conectar(programa)
