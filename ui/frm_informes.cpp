@@ -128,6 +128,9 @@ void frmInformes::Abrir() {
   raise();
   activateWindow();
   AvisarLectura();
+  // El aviso se abre sobre la ventana principal; al cerrarlo, el teclado vuelve al informe.
+  raise();
+  activateWindow();
 }
 
 void frmInformes::Cargar() {
@@ -162,7 +165,7 @@ void frmInformes::AvisarLectura() {
   if (lectura_.falta) {
     texto = "No se encontró el archivo activity.log.";
   } else if (!lectura_.error.empty()) {
-    texto = "No se pudo leer el archivo activity.log: " + lectura_.error;
+    texto = "No se pudo leer el archivo activity.log: " + lectura_.error + ".";
   } else if (lectura_.lineasIlegibles > 0) {
     const std::string cierre = hayFilas_ ? "); el informe muestra las demás." : ").";
     if (lectura_.lineasIlegibles == 1) {

@@ -1,8 +1,11 @@
 #include "tray.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QToolTip>
+#include <QWidget>
 
 QIcon IconoDelPrograma() {
   QIcon icono;
@@ -62,7 +65,14 @@ void Tray::Iniciar() {
 }
 
 void Tray::FijarTooltip(const QString& texto) {
+  const QString anterior = icono_->toolTip();
   icono_->setToolTip(texto);
+  // Donde el ícono es un widget propio (X11 sin StatusNotifier), Qt no cambia un tooltip que ya está
+  // a la vista: quien mira el ícono vería el tiempo y el gasto detenidos mientras el medidor avanza.
+  if (texto != anterior && QToolTip::isVisible() && QToolTip::text() == anterior) {
+    QWidget* bajoElPuntero = QApplication::widgetAt(QCursor::pos());
+    if (bajoElPuntero && bajoElPuntero->toolTip() == texto) QToolTip::showText(QCursor::pos(), texto, bajoElPuntero);
+  }
   // Mientras se mide una conexión esto ocurre cada segundo: si la bandeja desapareció, la ventana
   // debe volver para que se pueda cortar.
   Revisar();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "arranque.h"
@@ -62,6 +63,11 @@ struct Programa {
     EXPECT_EQ(estado.sngGasto, 0.0f);
   }
 };
+
+std::optional<std::string> Contenido(const std::string& ruta) {
+  if (!fs::exists(ruta)) return std::nullopt;
+  return DirectorioTemporal::Leer(ruta);
+}
 
 const char* const kAvisoEsperado =
     "\n\nComienzo: 22/12/26 17:17:25\nFin: 22/12/26 17:29:40\nMinutos: 12\nGasto total: $ 0,15";
@@ -135,20 +141,62 @@ TEST(Fallas, DirectorioDelProgramaDeSoloLectura) {
   EXPECT_TRUE(fs::is_empty(dir.ruta()));
 }
 
-TEST(Fallas, DirectorioDeSoloLecturaConCarpetaDeDatosDelUsuario) {
-  DirectorioTemporal dir;
-  DirectorioTemporal datos;
-  fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string propia = datos / "cronotasa";
-  Programa p(dir.ruta(), propia);
-  EXPECT_EQ(p.estado.strRutaConfig, propia + "/net.cfg");
-  EXPECT_TRUE(p.dialogos.mensajes.empty());
-  p.Conexion(12min + 15s);
-  EXPECT_TRUE(p.dialogos.mensajes.empty());
-  EXPECT_EQ(DirectorioTemporal::Leer(propia + "/net.cfg"), "0.0125,0.0118\r\n");
-  EXPECT_EQ(DirectorioTemporal::Leer(propia + "/activity.log"),
-            "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n");
-  EXPECT_TRUE(fs::is_empty(dir.ruta()));
+// Junto al programa siempre que haya algo suyo allí o se pueda escribir; si no, en la carpeta de datos
+// del usuario, creada con las que le falten por encima.
+TEST(Fallas, DondeVivenLosArchivos) {
+  using Texto = std::optional<std::string>;
+  const std::string kTarifa = "0.0125,0.0118\r\n";
+  const std::string kGuardada = "0.02,0.01\r\n";  // con ella la misma conexión cuesta 0,24
+  const std::string kCon015 = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n";
+  const std::string kCon024 = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.24\r\n";
+  enum Lugar { kPrograma, kDatos };
+  struct Caso {
+    const char* nombre;
+    bool escribible;
+    Texto cfgAntes, logAntes;
+    Lugar lugar;
+    std::vector<std::string> avisos;  // cómo empieza cada aviso, en orden
+    Texto cfgDespues, logDespues;
+    bool casaDeSoloLectura = false;
+  };
+  const std::vector<Caso> casos{
+      {"se puede escribir junto al programa", true, {}, {}, kPrograma, {}, kTarifa, kCon015},
+      {"solo lectura con net.cfg", false, kGuardada, {}, kPrograma,
+       {"No se pudo guardar la conexión en activity.log: permiso denegado"}, kGuardada, {}},
+      {"solo lectura con activity.log", false, {}, kPrevio, kPrograma, {"No se pudo guardar la tarifa en "}, {},
+       kPrevio + kCon015},
+      {"solo lectura con los dos", false, kGuardada, kPrevio, kPrograma, {}, kGuardada, kPrevio + kCon024},
+      {"solo lectura y sin nada suyo", false, {}, {}, kDatos, {}, kTarifa, kCon015},
+      {"tampoco se puede crear la carpeta de datos", false, {}, {}, kDatos,
+       {"No se pudo guardar la tarifa en ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    DirectorioTemporal dir;
+    DirectorioTemporal casa;
+    if (c.cfgAntes) DirectorioTemporal::Escribir(dir / "net.cfg", *c.cfgAntes);
+    if (c.logAntes) DirectorioTemporal::Escribir(dir / "activity.log", *c.logAntes);
+    if (!c.escribible) fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (c.casaDeSoloLectura) fs::permissions(casa.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Una cuenta nueva: ni siquiera existe ~/.local.
+    const std::string datos = casa / ".local/share/cronotasa";
+    Programa p(dir.ruta(), datos);
+    p.Conexion(12min + 15s);
+
+    const std::string lugar = c.lugar == kPrograma ? dir.ruta() : datos;
+    EXPECT_EQ(p.estado.strRutaConfig, lugar + "/net.cfg");
+    EXPECT_EQ(p.estado.strRutaRegistro, lugar + "/activity.log");
+    ASSERT_EQ(p.dialogos.mensajes.size(), c.avisos.size());
+    for (std::size_t i = 0; i < c.avisos.size(); ++i) {
+      EXPECT_EQ(p.dialogos.mensajes[i].texto.rfind(c.avisos[i], 0), 0u) << p.dialogos.mensajes[i].texto;
+    }
+    EXPECT_EQ(Contenido(lugar + "/net.cfg"), c.cfgDespues);
+    EXPECT_EQ(Contenido(lugar + "/activity.log"), c.logDespues);
+    EXPECT_EQ(fs::exists(casa / ".local"), c.lugar == kDatos && !c.casaDeSoloLectura);
+    if (c.lugar == kDatos) {
+      EXPECT_TRUE(fs::is_empty(dir.ruta()));
+    }
+  }
 }
 
 TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
@@ -259,19 +307,42 @@ TEST(Fallas, DosProcesosAgreganALaVez) {
 
 }  // namespace
 
-// File permissions mean nothing to root: run the tests as an ordinary user when started as root.
-int main(int argc, char** argv) {
-  if (::geteuid() == 0 && !std::getenv("CRONOTASA_FALLAS_SIN_ROOT")) {
+// File permissions mean nothing to root: started as root, the tests run as an ordinary user. That
+// user may not reach the build tree (a clone under /root), so it runs a copy of this program.
+int ComoUsuarioComun(int argc, char** argv) {
+  std::string plantilla = (fs::temp_directory_path() / "cronotasa-fallas-XXXXXX").string();
+  if (!::mkdtemp(plantilla.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path copia = fs::path(plantilla) / "fallas_tests";
+  std::error_code error;
+  fs::copy_file("/proc/self/exe", copia, error);
+  fs::permissions(plantilla, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec, error);
+  fs::permissions(copia, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec, error);
+  const pid_t hijo = ::fork();
+  if (hijo == 0) {
     ::setenv("CRONOTASA_FALLAS_SIN_ROOT", "1", 1);
-    std::vector<char*> args{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=65534"),
-                            const_cast<char*>("--regid=65534"), const_cast<char*>("--clear-groups"),
-                            const_cast<char*>("--")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<std::string> textos{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                    copia.string()};
+    for (int i = 1; i < argc; ++i) textos.emplace_back(argv[i]);
+    std::vector<char*> args;
+    for (std::string& t : textos) args.push_back(t.data());
     args.push_back(nullptr);
     ::execvp("setpriv", args.data());
     std::perror("setpriv");
-    return 1;
+    ::_exit(1);
   }
+  int estado = 1;
+  ::waitpid(hijo, &estado, 0);
+  fs::remove_all(plantilla, error);
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : 1;
+}
+
+int main(int argc, char** argv) {
+  if (::geteuid() == 0 && !std::getenv("CRONOTASA_FALLAS_SIN_ROOT")) return ComoUsuarioComun(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

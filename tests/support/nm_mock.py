@@ -180,6 +180,9 @@ def serve(args):
         print(f'error {e}', file=sys.stderr, flush=True)
         return 1
     finally:
+        # A signal during the clean-up must not cut it short and leave the daemons' directory behind.
+        for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(s, signal.SIG_IGN)
         sim.stop()
     return 0
 

@@ -3,9 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -31,6 +33,7 @@ class BandejaTest : public QObject {
   void iconoAlArrancar();
   void ocultarConectadoYVolver();
   void mostrarDesdeElMenu();
+  void tooltipALaVistaSigueAlMedidor();
   void areaQueDesapareceYReaparece();
 
  private:
@@ -99,6 +102,42 @@ void BandejaTest::mostrarDesdeElMenu() {
   QVERIFY(!b.ventana->isVisible());
   IconoDe(b)->contextMenu()->actions().at(0)->trigger();
   QVERIFY(b.ventana->isVisible());
+}
+
+void BandejaTest::tooltipALaVistaSigueAlMedidor() {
+  Banco b;
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  b.Clic("lblConectar");
+  QSystemTrayIcon* icono = IconoDe(b);
+  QTRY_VERIFY_WITH_TIMEOUT(icono->geometry().isValid(), 5000);
+
+  // El puntero llega al ícono, como el de una persona, y el tooltip se abre.
+  const QPoint centro = icono->geometry().center();
+  QCursor::setPos(centro + QPoint(-3, 0));
+  QCursor::setPos(centro);
+  QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+
+  // Mientras sigue abierto muestra cada pulso, sin que haga falta mover el puntero.
+  b.Pulsos(1);
+  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa - Gastado hasta el momento:$0,00"));
+  b.Pulsos(1);
+  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa - 00:00:02"));
+  QVERIFY(QToolTip::isVisible());
+  b.marcado.conectado = false;  // la línea se corta: el pulso cuelga
+  b.Pulsos(1);
+  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+
+  // El tooltip de otra cosa no se toca.
+  b.marcado.conectado = true;
+  b.Clic("lblConectar");
+  QToolTip::showText(centro, QStringLiteral("otro"), b.ventana.get());
+  QVERIFY(QToolTip::isVisible());
+  b.Pulsos(1);
+  QCOMPARE(QToolTip::text(), QStringLiteral("otro"));
+  QToolTip::hideText();
+  QCursor::setPos(0, 0);
 }
 
 void BandejaTest::areaQueDesapareceYReaparece() {

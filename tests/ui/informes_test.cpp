@@ -253,7 +253,7 @@ void InformesTest::avisosDeLectura_data() {
 
   QTest::newRow("falta") << QByteArray() << false << "No se encontró el archivo activity.log." << 0;
   QTest::newRow("carpeta") << QByteArray() << true
-                           << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo" << 0;
+                           << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo." << 0;
   QTest::newRow("una línea ilegible")
       << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
                     "basura\r\n"

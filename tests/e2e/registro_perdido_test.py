@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+'''activity.log desaparece después del arranque, o en su lugar aparece una carpeta: el informe se
+abre igual y un mensaje lo dice; una conexión posterior cortada con "Cortar" vuelve a crear el
+archivo. En la misma conexión, "Cerrar" y "X" no cierran mientras se mide.'''
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+# pylint: disable=wrong-import-position
+import pasos
+from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+
+ANTERIOR = b'#2024-03-02 17:17:25#,#2024-03-02 17:29:40#,12,0.15\r\n'
+
+
+class RegistroPerdidoTest(EndToEndTest):
+
+    def abrir_informe_con_aviso(self, programa, aviso):
+        '''"Informe" opens the report (empty) and, over it, a message box; returns the message.'''
+        programa.click_label('Informe')
+        caja, texto = pasos.mensaje(programa, aviso, 'Cronotasa')
+        informe = programa.window('Cronotasa: Informes')
+        pasos.aceptar(programa, caja)
+        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+        self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
+        self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
+        # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
+        wait_for(lambda: 'active' in informe.states, 10, 'the report to take the keyboard')
+        programa.desktop.key('Escape')
+        programa.no_window('Cronotasa: Informes')
+        return texto
+
+    def pedir_cierre_conectado(self, programa, comando):
+        programa.click_label(comando)
+        caja, _ = pasos.mensaje(programa, 'Debe cortar antes de cerrar el programa!', '¡Atención!')
+        # Con el aviso abierto el medidor sigue.
+        medido = pasos.segundos_medidos(programa)
+        pasos.esperar_medido(programa, medido + 2, 5)
+        pasos.aceptar(programa, caja)
+        self.assertTrue(programa.running())
+        self.assertTrue(pasos.conectado(programa))
+
+    def test_registro_perdido_se_avisa_y_se_repone(self):
+        carpeta = copy_program(self.program, self.path('programa'))
+        registro = os.path.join(carpeta, 'activity.log')
+        pasos.escribir(os.path.join(carpeta, 'net.cfg'), pasos.PRECIOS)
+        pasos.escribir(registro, ANTERIOR)
+        with Desktop(self.path('escritorio')) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+            self.assertIn('sensitive', programa.label('Informe').states)
+
+            os.remove(registro)
+            self.assertEqual(self.abrir_informe_con_aviso(programa, 'No se encontró el archivo activity.log.'),
+                             'No se encontró el archivo activity.log.')
+
+            os.mkdir(registro)
+            self.assertEqual(self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
+                             'No se pudo leer el archivo activity.log: es una carpeta, no un archivo.')
+            os.rmdir(registro)
+
+            conexion = pasos.conectar(programa)
+            pasos.esperar_medido(programa, 2, 10)
+            self.pedir_cierre_conectado(programa, 'Cerrar')
+            self.pedir_cierre_conectado(programa, 'X')
+
+            pasos.esperar_medido(programa, 61, 75)
+            antes = pasos.ahora()
+            programa.click_label('Cortar')
+            wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look')
+            despues = pasos.ahora()
+            self.assertEqual(escritorio.nm_state(), (20, []))
+            self.assertRegex(read_bytes(registro),
+                             rb'^#\d{4}-\d\d-\d\d \d\d:\d\d:\d\d#,#\d{4}-\d\d-\d\d \d\d:\d\d:\d\d#,1,0\.0125\r\n$')
+            [fila] = pasos.leer_registros(registro)
+            pasos.comprobar_registro(self, fila, conexion, (antes, despues))
+
+            # Ya cortado, "Cerrar" termina el programa.
+            programa.click_label('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+            self.assertEqual(len(pasos.leer_registros(registro)), 1)
+
+
+if __name__ == '__main__':
+    unittest.main()
