@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,8 +248,9 @@ int main(int argc, char** argv) {
   const Ventana piso = Medir(extra, vacios);
   vacio.stop();
   const double antesDelPoll = CpuMs();
-  for (int i = 0; i < extra / 2; ++i) ::poll(nullptr, 0, 1000);
-  const double pollMs = (CpuMs() - antesDelPoll) / (extra / 2);
+  const int polls = std::max(1, extra / 2);
+  for (int i = 0; i < polls; ++i) ::poll(nullptr, 0, 1000);
+  const double pollMs = (CpuMs() - antesDelPoll) / polls;
 
   std::printf(
       "{\"segundos\": %d, \"pulsos\": %d, \"ms_por_pulso\": %.4f, \"cpu_conectado_ms\": %.3f, "

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "disco_posix.h"
 #include "generador.h"
@@ -10,15 +13,30 @@
 
 namespace {
 
-struct Archivo {
-  explicit Archivo(std::size_t n) : ruta(EscribirRegistroTemporal(n)) {}
-  ~Archivo() { std::filesystem::remove(ruta); }
-  std::string ruta;
-};
+// A generated activity.log of n records in a temporary file, written once per size: every repetition
+// reads the same file.
+const std::string& Archivo(std::size_t n) {
+  struct Temporal {
+    explicit Temporal(std::size_t registros) : ruta(EscribirRegistroTemporal(registros)) {}
+    ~Temporal() { std::filesystem::remove(ruta); }
+    std::string ruta;
+  };
+  static std::map<std::size_t, std::unique_ptr<Temporal>> archivos;
+  std::unique_ptr<Temporal>& archivo = archivos[n];
+  if (!archivo) archivo = std::make_unique<Temporal>(n);
+  return archivo->ruta;
+}
+
+const std::string& Texto(std::size_t n) {
+  static std::map<std::size_t, std::string> textos;
+  std::string& texto = textos[n];
+  if (texto.empty()) texto = GenerarRegistro(n);
+  return texto;
+}
 
 // The floor of any reader: finding the line breaks in bytes already in memory.
 void BM_BuscarSaltos(benchmark::State& state) {
-  const std::string texto = GenerarRegistro(static_cast<std::size_t>(state.range(0)));
+  const std::string& texto = Texto(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::size_t lineas = 0;
     const char* p = texto.data();
@@ -35,10 +53,10 @@ void BM_BuscarSaltos(benchmark::State& state) {
 
 // The same scan, but reading the file first through the program's own file adapter, as the reader must.
 void BM_LeerYBuscarSaltos(benchmark::State& state) {
-  const Archivo archivo(static_cast<std::size_t>(state.range(0)));
+  const std::string& ruta = Archivo(static_cast<std::size_t>(state.range(0)));
   DiscoPosix disco;
   for (auto _ : state) {
-    const LecturaArchivo leido = disco.Leer(archivo.ruta);
+    const LecturaArchivo leido = disco.Leer(ruta);
     std::size_t lineas = 0;
     const char* p = leido.contenido.data();
     const char* fin = p + leido.contenido.size();
@@ -53,10 +71,10 @@ void BM_LeerYBuscarSaltos(benchmark::State& state) {
 }
 
 void BM_LeerRegistros(benchmark::State& state) {
-  const Archivo archivo(static_cast<std::size_t>(state.range(0)));
+  const std::string& ruta = Archivo(static_cast<std::size_t>(state.range(0)));
   DiscoPosix disco;
   for (auto _ : state) {
-    const LecturaRegistros l = LeerRegistros(disco, archivo.ruta);
+    const LecturaRegistros l = LeerRegistros(disco, ruta);
     if (l.registros.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("records lost");
     benchmark::DoNotOptimize(l.registros.data());
   }

@@ -20,8 +20,11 @@ NM_MOCK = os.path.join(ROOT, 'tests', 'support', 'nm_mock.py')
 SIZES = (10_000, 100_000, 1_000_000)
 
 
+START = time.monotonic()
+
+
 def log(text):
-    print(text, file=sys.stderr, flush=True)
+    print('[%3.0f s] %s' % (time.monotonic() - START, text), file=sys.stderr, flush=True)
 
 
 def run(cmd, env=None, timeout=900):
@@ -183,7 +186,7 @@ def footprint(build, runs, work):
         env = display.env()
         for i in range(runs + 1):
             for name, path in programs.items():
-                sample = json.loads(run([watcher, '--espera-ms=500', path], env=env, timeout=60))
+                sample = json.loads(run([watcher, '--espera-ms=300', path], env=env, timeout=60))
                 if i > 0:  # the first round only warms the page cache
                     results[name].append(sample)
                 time.sleep(0.2)
@@ -288,7 +291,7 @@ def main():
         env['QT_QPA_PLATFORM'] = 'offscreen'
         r = reader(args.build, reps, min_time, env)
         summary, memory = report(args.build, 3 if not quick else 2, min_time, env, quick)
-        tick = meter(args.build, 10 if quick else 60, 5 if quick else 20, quiet_env(os.path.join(work, 'home-meter')))
+        tick = meter(args.build, 10 if quick else 60, 5 if quick else 15, quiet_env(os.path.join(work, 'home-meter')))
         fp = footprint(args.build, 3 if quick else 7, os.path.join(work, 'footprint'))
     finally:
         shutil.rmtree(work, ignore_errors=True)
