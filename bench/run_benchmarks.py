@@ -181,6 +181,9 @@ def footprint(build, runs, work):
     os.makedirs(home)
     display = Display(home)
     watcher = os.path.join(build, 'bench', 'vigia_arranque')
+    if not os.path.exists(watcher):
+        display.close()
+        raise RuntimeError('bench/vigia_arranque was not built: it needs libxdamage-dev (scripts/setup installs it)')
     results = {name: [] for name in programs}
     try:
         env = display.env()
