@@ -14,11 +14,11 @@ inline bool Parecido(QRgb p, const QColor& c, int tolerancia = 24) {
          std::abs(qBlue(p) - c.blue()) <= tolerancia;
 }
 
-inline int ContarColor(const QImage& imagen, const QRect& zona, const QColor& color) {
+inline int ContarColor(const QImage& imagen, const QRect& zona, const QColor& color, int tolerancia = 24) {
   int n = 0;
   for (int y = zona.top(); y <= zona.bottom(); ++y)
     for (int x = zona.left(); x <= zona.right(); ++x)
-      if (Parecido(imagen.pixel(x, y), color)) ++n;
+      if (Parecido(imagen.pixel(x, y), color, tolerancia)) ++n;
   return n;
 }
 

@@ -167,9 +167,10 @@ void VentanaPrincipalTest::controles() {
   const int margen = borde ? 2 : 1;
   QVERIFY(Parecido(imagen.pixel(lugar.left() + margen, lugar.bottom() - margen), fondo, 0));
   QVERIFY(Parecido(imagen.pixel(visible.right() - margen, lugar.bottom() - margen), fondo, 0));
-  // Un "_" es apenas una raya: pocos píxeles, pero del color exacto.
-  QVERIFY2(ContarColor(imagen, visible, letra) >= (texto == QStringLiteral("_") ? 4 : 12),
-           "no se ve el color de la letra");
+  // Un "_" es apenas una raya de un píxel, suavizada según la letra que haya: pocos píxeles, más
+  // cerca del color de la letra que del fondo.
+  const bool raya = texto == QStringLiteral("_");
+  QVERIFY2(ContarColor(imagen, visible, letra, raya ? 160 : 24) >= (raya ? 4 : 12), "no se ve el color de la letra");
   if (borde) {
     QVERIFY(Parecido(imagen.pixel(lugar.left(), lugar.center().y()), kNegro, 0));
     QVERIFY(Parecido(imagen.pixel(lugar.center().x(), lugar.top()), kNegro, 0));
