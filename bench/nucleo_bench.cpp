@@ -34,18 +34,22 @@ const std::string& Texto(std::size_t n) {
   return texto;
 }
 
+std::size_t ContarSaltos(const std::string& texto) {
+  std::size_t lineas = 0;
+  const char* p = texto.data();
+  const char* fin = p + texto.size();
+  while (const void* salto = std::memchr(p, '\n', static_cast<std::size_t>(fin - p))) {
+    p = static_cast<const char*>(salto) + 1;
+    ++lineas;
+  }
+  return lineas;
+}
+
 // The floor of any reader: finding the line breaks in bytes already in memory.
 void BM_BuscarSaltos(benchmark::State& state) {
   const std::string& texto = Texto(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::size_t lineas = 0;
-    const char* p = texto.data();
-    const char* fin = p + texto.size();
-    while (const void* salto = std::memchr(p, '\n', static_cast<std::size_t>(fin - p))) {
-      p = static_cast<const char*>(salto) + 1;
-      ++lineas;
-    }
-    benchmark::DoNotOptimize(lineas);
+    benchmark::DoNotOptimize(ContarSaltos(texto));
   }
   state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                      benchmark::Counter::kIsIterationInvariantRate);
@@ -57,14 +61,7 @@ void BM_LeerYBuscarSaltos(benchmark::State& state) {
   DiscoPosix disco;
   for (auto _ : state) {
     const LecturaArchivo leido = disco.Leer(ruta);
-    std::size_t lineas = 0;
-    const char* p = leido.contenido.data();
-    const char* fin = p + leido.contenido.size();
-    while (const void* salto = std::memchr(p, '\n', static_cast<std::size_t>(fin - p))) {
-      p = static_cast<const char*>(salto) + 1;
-      ++lineas;
-    }
-    benchmark::DoNotOptimize(lineas);
+    benchmark::DoNotOptimize(ContarSaltos(leido.contenido));
   }
   state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                      benchmark::Counter::kIsIterationInvariantRate);

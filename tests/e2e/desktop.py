@@ -34,6 +34,9 @@ import unittest
 
 import dbus
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import nm_mock  # noqa: E402  pylint: disable=wrong-import-position
+
 PYTHON = '/usr/bin/python3'
 HERE = os.path.dirname(os.path.abspath(__file__))
 NM_MOCK = os.path.join(HERE, '..', 'support', 'nm_mock.py')
@@ -205,19 +208,6 @@ def _x_selection_owner(display, selection):
         x11.XCloseDisplay(connection)
 
 
-SESSION_BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-'''
 
 
 # ---------------------------------------------------------------------------------------- AT-SPI
@@ -427,7 +417,7 @@ class Desktop:
         socket = os.path.join(self.dir, 'session.sock')
         config = os.path.join(self.dir, 'session.conf')
         with open(config, 'w', encoding='utf-8') as f:
-            f.write(SESSION_BUS_CONFIG.format(socket=socket))
+            f.write(nm_mock.BUS_CONFIG.format(type='session', socket=socket))
         self._spawn('session-bus', ['dbus-daemon', '--config-file=' + config, '--nofork', '--nopidfile'])
         wait_for(lambda: os.path.exists(socket), 10, 'the private session bus')
         self.session_bus = 'unix:path=' + socket

@@ -31,6 +31,12 @@ import tempfile
 import time
 import zlib
 
+# The process helpers of the simulated NetworkManager: from the source tree in tests/support, and
+# side by side with this script in the unprivileged user's copies.
+sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)),
+                os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support')]
+from nm_mock import die_with_parent, stop  # noqa: E402  pylint: disable=wrong-import-position
+
 SKIPPED = 77
 PACKAGE = 'cronotasa'
 SIZES = (16, 32, 48, 256)
@@ -312,28 +318,6 @@ def deb(args):
 
 
 # --- The installed program, on a disposable machine only. ---
-
-def die_with_parent():
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def stop(proc, grace=3.0):
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-
 
 class LineReader:
     '''Lines from a pipe, each awaited until a deadline (a buffered reader would hide lines from select).'''

@@ -46,10 +46,11 @@ MOCK_IFACE = 'org.freedesktop.DBus.Mock'
 TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'nm_dialup.py')
 PYTHON = '/usr/bin/python3'
 
+# A private bus of the given type ({type}: system or session) that anyone on it may use fully.
 BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>system</type>
+  <type>{type}</type>
   <listen>unix:path={socket}</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
@@ -61,14 +62,15 @@ BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 '''
 
 
-def _die_with_parent():
+def die_with_parent():
     '''Runs in the child before exec: it gets SIGTERM when this launcher ends, however it ends.'''
     libc = ctypes.CDLL(None, use_errno=True)
     pr_set_pdeathsig = 1
     libc.prctl(pr_set_pdeathsig, signal.SIGTERM)
 
 
-def _stop(proc, grace=2.0):
+def stop(proc, grace=2.0):
+    '''Ends a process started in a session of its own: SIGTERM to its group, SIGKILL after grace.'''
     if proc is None or proc.poll() is not None:
         return
     try:
@@ -97,11 +99,11 @@ class Simulation:
     def start_bus(self):
         config = os.path.join(self.dir, 'bus.conf')
         with open(config, 'w', encoding='utf-8') as f:
-            f.write(BUS_CONFIG.format(socket=os.path.join(self.dir, 'bus')))
+            f.write(BUS_CONFIG.format(type='system', socket=os.path.join(self.dir, 'bus')))
         self.bus_proc = subprocess.Popen(
             ['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            start_new_session=True, preexec_fn=_die_with_parent)
+            start_new_session=True, preexec_fn=die_with_parent)
         ready, _, _ = select.select([self.bus_proc.stdout], [], [], 10)
         line = self.bus_proc.stdout.readline().decode().strip() if ready else ''
         if not line:
@@ -117,7 +119,7 @@ class Simulation:
         self.mock_proc = subprocess.Popen(
             [PYTHON, '-m', 'dbusmock', '--system', '--template', TEMPLATE, '-p', json.dumps(parameters)],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log, env=env,
-            start_new_session=True, preexec_fn=_die_with_parent)
+            start_new_session=True, preexec_fn=die_with_parent)
         log.close()
         deadline = time.monotonic() + 15
         while not self.bus.name_has_owner(NM_NAME):
@@ -127,15 +129,15 @@ class Simulation:
             time.sleep(0.02)
 
     def stop_service(self):
-        _stop(self.mock_proc)
+        stop(self.mock_proc)
         self.mock_proc = None
         deadline = time.monotonic() + 5
         while self.bus.name_has_owner(NM_NAME) and time.monotonic() < deadline:
             time.sleep(0.02)
 
     def stop(self):
-        _stop(self.mock_proc)
-        _stop(self.bus_proc)
+        stop(self.mock_proc)
+        stop(self.bus_proc)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
