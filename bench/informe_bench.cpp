@@ -147,55 +147,53 @@ void Anotar(benchmark::State& estado, const char* lista) {
   estado.SetLabel(lista);
 }
 
-// Del clic en "Informe" hasta la ventana del informe pintada, con la lista y las cifras.
-void BM_AbrirInforme(benchmark::State& estado) {
-  const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(Carpeta(n));
+// Mide cada apertura hasta la ventana pintada y comprueba que muestre las filas y las cifras.
+template <typename Ventana, typename Abrir, typename Muestra>
+void MedirApertura(benchmark::State& estado, Abrir abrir, Muestra muestraTodo, const char* lista) {
   VigiaPintura vigia;
   for (auto _ : estado) {
     vigia.Reiniciar();
     QElapsedTimer reloj;
     reloj.start();
-    principal.ClicEnInforme();
+    abrir();
     if (!vigia.Esperar()) {
       estado.SkipWithError("el informe no se pintó");
       break;
     }
     estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) * 1e-9);
-    auto* informe = VentanaAbierta<frmInformes>();
-    if (!informe || FilasDe(informe) != static_cast<int>(n) ||
-        informe->findChild<QLineEdit*>(QStringLiteral("txtGastoTotal"))->text().isEmpty()) {
+    auto* informe = VentanaAbierta<Ventana>();
+    if (!informe || !muestraTodo(informe)) {
       estado.SkipWithError("el informe no muestra las filas y las cifras");
       break;
     }
     CerrarVentanas();
   }
-  Anotar(estado, "modelo/vista");
+  Anotar(estado, lista);
+}
+
+// Del clic en "Informe" hasta la ventana del informe pintada, con la lista y las cifras.
+void BM_AbrirInforme(benchmark::State& estado) {
+  const auto n = static_cast<std::size_t>(estado.range(0));
+  Principal principal(Carpeta(n));
+  MedirApertura<frmInformes>(
+      estado, [&] { principal.ClicEnInforme(); },
+      [n](frmInformes* informe) {
+        return FilasDe(informe) == static_cast<int>(n) &&
+               !informe->findChild<QLineEdit*>(QStringLiteral("txtGastoTotal"))->text().isEmpty();
+      },
+      "modelo/vista");
 }
 
 // Lo mismo con la traducción directa: un QTreeWidget con un elemento por fila.
 void BM_AbrirInformeArbol(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
   Principal principal(Carpeta(n));
-  VigiaPintura vigia;
-  for (auto _ : estado) {
-    vigia.Reiniciar();
-    QElapsedTimer reloj;
-    reloj.start();
-    (new frmInformesArbol(principal.puertos, principal.estado.strRutaRegistro))->Abrir();
-    if (!vigia.Esperar()) {
-      estado.SkipWithError("el informe no se pintó");
-      break;
-    }
-    estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) * 1e-9);
-    auto* informe = VentanaAbierta<frmInformesArbol>();
-    if (!informe || informe->Lista()->topLevelItemCount() != static_cast<int>(n) || informe->Total()->text().isEmpty()) {
-      estado.SkipWithError("el informe no muestra las filas y las cifras");
-      break;
-    }
-    CerrarVentanas();
-  }
-  Anotar(estado, "QTreeWidget");
+  MedirApertura<frmInformesArbol>(
+      estado, [&] { (new frmInformesArbol(principal.puertos, principal.estado.strRutaRegistro))->Abrir(); },
+      [n](frmInformesArbol* informe) {
+        return informe->Lista()->topLevelItemCount() == static_cast<int>(n) && !informe->Total()->text().isEmpty();
+      },
+      "QTreeWidget");
 }
 
 // Con el informe abierto, ir al final de la lista y pintarla.
