@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // La traducción directa de la lista del informe, para comparar: un QTreeWidget con un elemento por

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lo que cuesta el medidor con los adaptadores de verdad: NetworkManager simulado en un bus privado,
 // la ventana principal bajo Xvfb con un área de notificación, QTimer, reloj, configuración regional
 // y disco reales. Mide el tiempo de CPU de todo el proceso conectado (con la ventana a la vista y

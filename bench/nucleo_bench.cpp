@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core's share of opening the report: reading the log, against the floor of any reader.
 #include <benchmark/benchmark.h>
 

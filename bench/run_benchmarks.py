@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''Runs every benchmark of bench/ and prints one table: medians of several repetitions, and ratios
 against the baselines measured in the same run. Called by scripts/bench, which builds first and pins
 the run to two CPUs; see there for the options.'''

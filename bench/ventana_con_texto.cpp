@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La misma ventana vacía con un rótulo: el piso de un programa de Qt Widgets que muestra texto,
 // que ya carga la base de letras del sistema y dibuja con ella.
 #include <QApplication>

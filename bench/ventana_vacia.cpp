@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // El piso de cualquier programa de Qt Widgets: una ventana vacía sin borde y nada más. Se arranca
 // igual que cronotasa para comparar el tiempo hasta verla y la memoria.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arranca un programa y mira desde afuera, en el servidor X, cuándo aparece su ventana: el MapNotify
 // de la primera ventana de nivel superior y el primer dibujo en ella (DAMAGE). Después de un rato
 // lee el pico de memoria residente del proceso (VmHWM) y lo termina. El programa no sabe que lo miran.

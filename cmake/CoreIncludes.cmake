@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core must build from the standard library alone: every <header> it includes must be a
 # standard C++ header, every "header" one of its own.
 set(CRONOTASA_STD_HEADERS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures (once) and builds the sanitizer tree with just the programs labelled "sanitized".
 if(NOT EXISTS ${BINARY_DIR}/CMakeCache.txt)
   execute_process(

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity log on real files, through the POSIX file adapter.
 #include <gtest/gtest.h>
 

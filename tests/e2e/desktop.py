@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''A private desktop for driving the real program from outside its process.
 
 Run with /usr/bin/python3 (Debian's, with python3-dbus). Per desktop:

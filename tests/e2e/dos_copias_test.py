@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''Dos copias del programa real en la misma carpeta (el mismo net.cfg y el mismo activity.log),
 cada una en su pantalla y con su propia línea, conectadas más de un minuto y terminadas en el
 mismo instante: las dos conexiones quedan anotadas, cada una en una línea entera.'''

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''El programa real terminado desde afuera con una señal: con SIGTERM, conectado, anota la
 conexión y cuelga antes de salir; desconectado solo termina; con SIGKILL no puede hacer nada, y
 el registro queda tal como estaba.'''

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''What a person does with the program, and what the tests check on its files, shared by the
 end-to-end tests. Everything goes through the program's windows (read through the accessibility
 bus, driven with the X pointer and keyboard) and through the simulated line.'''

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''El primer uso del programa real, de punta a punta, manejado desde afuera: los dos precios,
 una conexión de un minuto por la línea simulada, el corte de la línea, el registro y el informe.'''
 

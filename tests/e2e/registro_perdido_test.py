@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''activity.log desaparece después del arranque, o en su lugar aparece una carpeta: el informe se
 abre igual y un mensaje lo dice; una conexión posterior cortada con "Cortar" vuelve a crear el
 archivo. En la misma conexión, "Cerrar" y "X" no cierran mientras se mide.'''

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the disk and of the files, on real files: whatever happens, the hang-up completes,
 // nothing already on disk is harmed, and a record that could not be written reaches the user.
 #include <gtest/gtest.h>

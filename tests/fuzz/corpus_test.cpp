@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every fuzzing input kept in the repository (seeds and past findings) in the ordinary build.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What must hold for any bytes given to the file readers; shared by the fuzz targets and by the

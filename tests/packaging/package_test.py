@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''What `cmake --install` and the Debian package put on a machine, and the installed program at work.
 
   package_test.py tree      --build-dir B --source-dir S

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NetworkManager adapter against a simulated NetworkManager on a private bus: dbusmock's
 // networkmanager template with the dial-up behaviour of tests/support/nm_dialup.py.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A private D-Bus bus with a simulated NetworkManager, for tests. It runs tests/support/nm_mock.py

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''NetworkManager mock that behaves like the real service when dialing.
 
 Loaded by dbusmock with `--template path/to/nm_dialup.py`. It is dbusmock's own

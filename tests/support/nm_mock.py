@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''A private D-Bus bus with a simulated NetworkManager on it, for tests and the demo.
 
 Run it with /usr/bin/python3 (it needs Debian's dbus, gi and dbusmock modules).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frmMain con un área de notificación de verdad (trayer en un Xvfb propio): ocultar, volver, y
 // qué pasa cuando el área desaparece o reaparece mientras el programa corre.
 

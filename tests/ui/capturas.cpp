@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capturas de las ventanas de verdad en un Xvfb propio, con trayer como área de notificación y
 // openbox para los marcos: la ventana desconectada y conectada, el informe y las dos preguntas de
 // precio. Escribe los PNG en el directorio que se le da.

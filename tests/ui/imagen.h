@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Lo que se ve en una captura: cuántos píxeles tienen un color y el tramo horizontal más largo de él.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frmInformes de verdad sobre un activity.log de prueba en un directorio temporal.
 
 #include <QApplication>

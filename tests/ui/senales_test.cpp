@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT y SIGHUP dentro del proceso, con la ventana y el programa de verdad: una conexión
 // medida queda registrada y colgada, y el programa termina.
 

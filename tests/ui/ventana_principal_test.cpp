@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frmMain de verdad, sin pantalla: medidas, colores, apariencias, arranque, cierre, ocultar y el informe.
 
 #include <QApplication>

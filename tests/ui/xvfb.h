@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A private X server (Xvfb -displayfd, so no fixed display number) and a notification area (trayer)

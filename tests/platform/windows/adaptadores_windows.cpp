@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built only by the cross-compile check: the Windows adapters must compile and link against wininet.
 #include <cstdio>
 

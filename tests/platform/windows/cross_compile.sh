@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles the core and the Windows adapters with MinGW-w64 and links them against wininet,
 # so the Windows build cannot rot on a machine without Windows. Exit 77 (skipped) without the compiler.
 set -euo pipefail
