@@ -43,8 +43,8 @@ frmInformesArbol::frmInformesArbol(Puertos& puertos, std::string rutaRegistro, Q
   lvInforme->setAllColumnsShowFocus(true);
   lvInforme->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvInforme->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvInforme->setHeaderLabels({QStringLiteral("Comienzo"), QStringLiteral("Fin"), QStringLiteral("Minutos"),
-                              QStringLiteral("Gasto total")});
+  lvInforme->setHeaderLabels(
+      {QStringLiteral("Comienzo"), QStringLiteral("Fin"), QStringLiteral("Minutos"), QStringLiteral("Gasto total")});
   lvInforme->header()->setStretchLastSection(false);
 
   const auto derecha = Qt::AlignRight | Qt::AlignTop;
@@ -85,7 +85,8 @@ void frmInformesArbol::Abrir() {
   lvInforme->addTopLevelItems(elementos);
   const double puntosPorPulgada = lvInforme->logicalDpiX();
   for (int columna = 0; columna < 4; ++columna) {
-    lvInforme->header()->resizeSection(columna, static_cast<int>(std::lround(kAnchos[columna] * puntosPorPulgada / 2540.0)));
+    lvInforme->header()->resizeSection(columna,
+                                       static_cast<int>(std::lround(kAnchos[columna] * puntosPorPulgada / 2540.0)));
   }
   const ResumenGasto resumen = ResumirGastos(lectura.registros, puertos_.reloj.Ahora());
   auto importe = [&regional](float valor) { return QStringLiteral("$ ") + Texto(regional.TextoImporte(valor)); };

@@ -3,9 +3,11 @@
 // resumen frente al camino de textos de Qt. Con --memoria=N, en un proceso nuevo, cuánto crece la
 // memoria residente al abrir el informe de N registros.
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +16,6 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -220,7 +220,8 @@ void BM_DesplazarAlFinal(benchmark::State& estado) {
     estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) * 1e-9);
   }
   const QModelIndex ultima = lista->model()->index(static_cast<int>(n) - 1, 0);
-  if (!lista->viewport()->rect().contains(lista->visualRect(ultima))) estado.SkipWithError("la lista no llegó al final");
+  if (!lista->viewport()->rect().contains(lista->visualRect(ultima)))
+    estado.SkipWithError("la lista no llegó al final");
   CerrarVentanas();
   Anotar(estado, "modelo/vista");
 }
@@ -268,7 +269,11 @@ void BM_ResumirGastosTextoQt(benchmark::State& estado) {
 
 BENCHMARK(BM_ResumirGastos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResumirGastosTextoQt)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AbrirInforme)->RangeMultiplier(10)->Range(10'000, 1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbrirInforme)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbrirInformeArbol)
     ->RangeMultiplier(10)
     ->Range(10'000, 1'000'000)
@@ -305,9 +310,11 @@ int MedirMemoria(std::size_t n) {
   }
   Asentar();
   const long despues = CampoDeEstado("VmRSS:");
-  std::printf("{\"registros\": %zu, \"rss_antes_kb\": %ld, \"rss_despues_kb\": %ld, \"hwm_kb\": %ld, "
-              "\"bytes_por_registro\": %.1f}\n",
-              n, antes, despues, CampoDeEstado("VmHWM:"), static_cast<double>(despues - antes) * 1024.0 / static_cast<double>(n));
+  std::printf(
+      "{\"registros\": %zu, \"rss_antes_kb\": %ld, \"rss_despues_kb\": %ld, \"hwm_kb\": %ld, "
+      "\"bytes_por_registro\": %.1f}\n",
+      n, antes, despues, CampoDeEstado("VmHWM:"),
+      static_cast<double>(despues - antes) * 1024.0 / static_cast<double>(n));
   return 0;
 }
 

@@ -8,8 +8,8 @@
 //
 //   bench_medidor [--segundos=60] [--segundos-extra=20]     imprime una línea JSON
 
-#include <QApplication>
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,8 +39,8 @@
 #include "puertos.h"
 #include "regional_qt.h"
 #include "servicios_qt.h"
-#include "tray.h"
 #include "sistema.h"
+#include "tray.h"
 #include "xvfb.h"
 
 namespace {
@@ -63,7 +63,8 @@ std::map<QString, long> Despertares() {
     std::ifstream estado(tareas.filePath(tarea + QStringLiteral("/status")).toStdString());
     std::string linea;
     while (std::getline(estado, linea)) {
-      if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) hilos[tarea] = std::atol(linea.c_str() + linea.find(':') + 1);
+      if (linea.rfind("voluntary_ctxt_switches:", 0) == 0)
+        hilos[tarea] = std::atol(linea.c_str() + linea.find(':') + 1);
     }
   }
   return hilos;
@@ -119,8 +120,8 @@ Ventana Medir(int segundos, const int& pulsos) {
   reloj.start();
   Esperar(segundos * 1000);
   const double cpuDespues = CpuMs();
-  return {cpuDespues - cpu, DespertaresDesde(despertares),
-          static_cast<double>(reloj.elapsed()) / 1e3, pulsos - pulsosAntes};
+  return {cpuDespues - cpu, DespertaresDesde(despertares), static_cast<double>(reloj.elapsed()) / 1e3,
+          pulsos - pulsosAntes};
 }
 
 // Lo que una ventana gastó de más por pulso frente a la desconectada, a igual duración.
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
   QTemporaryDir carpeta;
   {
     QFile tarifa(carpeta.filePath(QStringLiteral("net.cfg")));
-    if (!tarifa.open(QIODevice::WriteOnly) || tarifa.write("0.0125,0.0118\r\n") < 0) return Fallar("no se escribió net.cfg");
+    if (!tarifa.open(QIODevice::WriteOnly) || tarifa.write("0.0125,0.0118\r\n") < 0)
+      return Fallar("no se escribió net.cfg");
   }
 
   EstadoSesion estado;
@@ -260,9 +262,9 @@ int main(int argc, char** argv) {
       "\"cpu_desconectado_ms\": %.3f, \"segundos_desconectado\": %.1f, \"despertares_desconectado\": %ld, "
       "\"temporizadores_desconectado\": %d, \"cuales\": \"%s\", \"ms_por_pulso_vacio\": %.4f, \"ms_por_poll\": %.4f, "
       "\"registro_escrito\": %s, \"ultimo_tiempo\": \"%s\"}\n",
-      segundos, visible.pulsos, MsPorPulso(visible, desconectado), visible.cpuMs, visible.despertares,
-      dentroMs, oculta.segundos, oculta.pulsos, MsPorPulso(oculta, desconectado), oculta.despertares, desconectado.cpuMs,
-      desconectado.segundos, desconectado.despertares, activos, qPrintable(cuales.join(u',')), MsPorPulso(piso, desconectado),
-      pollMs, registrado ? "true" : "false", tiempo.c_str());
+      segundos, visible.pulsos, MsPorPulso(visible, desconectado), visible.cpuMs, visible.despertares, dentroMs,
+      oculta.segundos, oculta.pulsos, MsPorPulso(oculta, desconectado), oculta.despertares, desconectado.cpuMs,
+      desconectado.segundos, desconectado.despertares, activos, qPrintable(cuales.join(u',')),
+      MsPorPulso(piso, desconectado), pollMs, registrado ? "true" : "false", tiempo.c_str());
   return 0;
 }

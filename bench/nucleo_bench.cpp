@@ -52,8 +52,8 @@ void BM_BuscarSaltos(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(ContarSaltos(texto));
   }
-  state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["registros/s"] =
+      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The same scan, but reading the file first through the program's own file adapter, as the reader must.
@@ -64,8 +64,8 @@ void BM_LeerYBuscarSaltos(benchmark::State& state) {
     const LecturaArchivo leido = disco.Leer(ruta);
     benchmark::DoNotOptimize(ContarSaltos(leido.contenido));
   }
-  state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["registros/s"] =
+      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LeerRegistros(benchmark::State& state) {
@@ -76,8 +76,8 @@ void BM_LeerRegistros(benchmark::State& state) {
     if (l.registros.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("records lost");
     benchmark::DoNotOptimize(l.registros.data());
   }
-  state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["registros/s"] =
+      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(BM_BuscarSaltos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);

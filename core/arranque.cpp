@@ -25,8 +25,7 @@ std::string ElegirDirectorio(Disco& disco, const Directorios& directorios) {
   return directorios.datos;
 }
 
-void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos,
-              const Directorios& directorios) {
+void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, const Directorios& directorios) {
   const char separador = static_cast<char>(std::filesystem::path::preferred_separator);
   const std::string directorio = ElegirDirectorio(puertos.disco, directorios);
   estado.strRutaConfig = UnirRuta(directorio, "net.cfg", separador);

@@ -19,5 +19,4 @@ std::string UnirRuta(const std::string& directorio, const std::string& nombre, c
 // Dónde viven net.cfg y activity.log: junto al programa siempre que se pueda.
 std::string ElegirDirectorio(Disco& disco, const Directorios& directorios);
 
-void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos,
-              const Directorios& directorios);
+void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, const Directorios& directorios);

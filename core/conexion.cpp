@@ -44,8 +44,7 @@ void Cortar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
   std::optional<RegistroSesion> registro;
   std::optional<std::string> motivo;
   if (estado.sngGasto > 0) {
-    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados,
-                              estado.sngGasto};
+    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados, estado.sngGasto};
     motivo = AgregarRegistro(puertos.disco, estado.strRutaRegistro, *registro);
   }
   ReiniciarMedidor(estado);
@@ -57,20 +56,19 @@ void Cortar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
   // El aviso va recién ahora: la línea no queda abierta, y cobrando, mientras el cuadro espera.
   if (motivo) {
     const Regional& regional = puertos.regional;
-    puertos.dialogos.MostrarMensaje(
-        "No se pudo guardar la conexión en activity.log: " + *motivo + "\n\n" +
-            "Comienzo: " + regional.TextoFechaHora(registro->Comienzo) + "\n" +
-            "Fin: " + regional.TextoFechaHora(registro->Fin) + "\n" +
-            "Minutos: " + regional.TextoNumero(registro->Minutos) + "\n" +
-            "Gasto total: $ " + regional.TextoImporte(registro->Gasto),
-        Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
+    puertos.dialogos.MostrarMensaje("No se pudo guardar la conexión en activity.log: " + *motivo + "\n\n" +
+                                        "Comienzo: " + regional.TextoFechaHora(registro->Comienzo) + "\n" +
+                                        "Fin: " + regional.TextoFechaHora(registro->Fin) + "\n" +
+                                        "Minutos: " + regional.TextoNumero(registro->Minutos) + "\n" +
+                                        "Gasto total: $ " + regional.TextoImporte(registro->Gasto),
+                                    Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
   }
 }
 
 void PedirCierre(Puertos& puertos) {
   if (puertos.temporizador.EstaActivo()) {
-    puertos.dialogos.MostrarMensaje("Debe cortar antes de cerrar el programa!", Botones::Aceptar,
-                                    Icono::Exclamacion, "¡Atención!");
+    puertos.dialogos.MostrarMensaje("Debe cortar antes de cerrar el programa!", Botones::Aceptar, Icono::Exclamacion,
+                                    "¡Atención!");
     return;
   }
   puertos.programa.Terminar();

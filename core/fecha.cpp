@@ -4,8 +4,7 @@
 using namespace std::chrono;
 
 FechaHora CrearFechaHora(int anio, unsigned mes, unsigned dia, int horas, int minutos, int segundos) {
-  return local_days{year{anio} / month{mes} / day{dia}} + hours{horas} + minutes{minutos} +
-         seconds{segundos};
+  return local_days{year{anio} / month{mes} / day{dia}} + hours{horas} + minutes{minutos} + seconds{segundos};
 }
 
 namespace {
@@ -91,8 +90,7 @@ std::optional<long> LeerDiaArchivo(const char* p) {
   const int dia = DosCifras(p + 8, malas);
   if (malas) return std::nullopt;
   static constexpr int kDiasDelMes[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (mes < 1 || mes > 12 || dia < 1 ||
-      dia > kDiasDelMes[mes - 1] + (mes == 2 && EsBisiesto(anio) ? 1 : 0)) {
+  if (mes < 1 || mes > 12 || dia < 1 || dia > kDiasDelMes[mes - 1] + (mes == 2 && EsBisiesto(anio) ? 1 : 0)) {
     return std::nullopt;
   }
   return DiasDesdeCivil(anio, mes, dia);

@@ -12,8 +12,7 @@
 // Fecha y hora local del reloj del sistema, al segundo, sin zona horaria.
 using FechaHora = std::chrono::local_seconds;
 
-FechaHora CrearFechaHora(int anio, unsigned mes, unsigned dia, int horas = 0, int minutos = 0,
-                         int segundos = 0);
+FechaHora CrearFechaHora(int anio, unsigned mes, unsigned dia, int horas = 0, int minutos = 0, int segundos = 0);
 
 // Forma de los archivos: "#aaaa-mm-dd hh:mm:ss#", o "#aaaa-mm-dd#" a medianoche exacta.
 std::string TextoFechaArchivo(FechaHora fecha);

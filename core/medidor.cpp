@@ -8,9 +8,7 @@
 
 namespace {
 
-std::string DosCifras(int32_t valor) {
-  return valor < 10 ? "0" + std::to_string(valor) : std::to_string(valor);
-}
+std::string DosCifras(int32_t valor) { return valor < 10 ? "0" + std::to_string(valor) : std::to_string(valor); }
 
 }  // namespace
 

@@ -39,8 +39,7 @@ class Dialogos {
   // El texto respondido, o nada si el usuario canceló.
   virtual std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
                                                 const std::string& predeterminado) = 0;
-  virtual void MostrarMensaje(const std::string& texto, Botones botones, Icono icono,
-                              const std::string& titulo) = 0;
+  virtual void MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) = 0;
 };
 
 class Reloj {

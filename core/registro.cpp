@@ -98,8 +98,8 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   // Las dos fechas y la coma de los minutos están en lugares fijos: 44 caracteres.
   constexpr std::ptrdiff_t kFechas = 44;
   if (fin - p < kFechas + 1) return nullptr;
-  if ((p[0] ^ '#') | (p[5] ^ '-') | (p[8] ^ '-') | (p[11] ^ ' ') | (p[20] ^ '#') | (p[21] ^ ',') |
-      (p[22] ^ '#') | (p[27] ^ '-') | (p[30] ^ '-') | (p[33] ^ ' ') | (p[42] ^ '#') | (p[43] ^ ',')) {
+  if ((p[0] ^ '#') | (p[5] ^ '-') | (p[8] ^ '-') | (p[11] ^ ' ') | (p[20] ^ '#') | (p[21] ^ ',') | (p[22] ^ '#') |
+      (p[27] ^ '-') | (p[30] ^ '-') | (p[33] ^ ' ') | (p[42] ^ '#') | (p[43] ^ ',')) {
     return nullptr;
   }
   long diaComienzo = 0, diaFin = 0;
@@ -154,8 +154,10 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto) {
       } else if (*q == '\n') {
         siguiente = q + 1;
       } else if (*q == '\r') {
-        if (q + 1 == fin) siguiente = fin;
-        else if (q[1] == '\n') siguiente = q + 2;
+        if (q + 1 == fin)
+          siguiente = fin;
+        else if (q[1] == '\n')
+          siguiente = q + 2;
       }
       if (siguiente) {
         lectura.registros.push_back(registro);
@@ -183,8 +185,7 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto) {
   return lectura;
 }
 
-std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta,
-                                           const RegistroSesion& registro) {
+std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta, const RegistroSesion& registro) {
   return disco.AgregarLinea(ruta, TextoRegistro(registro));
 }
 
@@ -201,8 +202,7 @@ LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta) {
       lectura.error = archivo.motivo;
       return lectura;
     }
-    case LecturaArchivo::Resultado::Leido:
-      break;
+    case LecturaArchivo::Resultado::Leido: break;
   }
   return LeerTextoRegistros(archivo.contenido);
 }

@@ -27,7 +27,7 @@ struct LecturaRegistros {
   bool falta = false;                     // no había archivo
   std::string error;                      // el motivo, si no se pudo leer
   std::size_t lineasIlegibles = 0;
-  std::size_t primeraIlegible = 0;        // número de línea, desde 1; 0 si no hubo
+  std::size_t primeraIlegible = 0;  // número de línea, desde 1; 0 si no hubo
 };
 
 // La línea del registro con su CR LF.
@@ -40,7 +40,6 @@ std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea);
 LecturaRegistros LeerTextoRegistros(std::string_view texto);
 
 // Devuelve el motivo si no se pudo escribir.
-std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta,
-                                           const RegistroSesion& registro);
+std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta, const RegistroSesion& registro);
 
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta);

@@ -80,14 +80,14 @@ void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos)
         Botones::Aceptar, Icono::Exclamacion, kTitulo);
   }
 
-  estado.tarifa.sngPrecioAlta = PedirPrecio(
-      puertos, "Ingrese el valor por minuto para la hora alta (IVA incluido):", "0,0125");
-  estado.tarifa.sngPrecioBaja = PedirPrecio(
-      puertos, "Ingrese el valor por minuto para la hora baja (IVA incluido):", "0,0118");
+  estado.tarifa.sngPrecioAlta =
+      PedirPrecio(puertos, "Ingrese el valor por minuto para la hora alta (IVA incluido):", "0,0125");
+  estado.tarifa.sngPrecioBaja =
+      PedirPrecio(puertos, "Ingrese el valor por minuto para la hora baja (IVA incluido):", "0,0118");
 
   if (estado.tarifa.sngPrecioAlta == 0 || estado.tarifa.sngPrecioBaja == 0) {
-    puertos.dialogos.MostrarMensaje("Debe configurar los precios antes de poder conectar",
-                                    Botones::Aceptar, Icono::Ninguno, kTitulo);
+    puertos.dialogos.MostrarMensaje("Debe configurar los precios antes de poder conectar", Botones::Aceptar,
+                                    Icono::Ninguno, kTitulo);
     vista.DeshabilitarConectar();
     return;
   }

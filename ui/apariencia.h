@@ -23,8 +23,8 @@ inline QColor ColorBgr(unsigned valor) {
 // "MS Sans Serif" donde esté; si no, la sans serif más parecida que tenga el sistema.
 inline QFont FuenteSansSerif(qreal puntos, bool negrita = false, bool subrayada = false) {
   QFont fuente;
-  fuente.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
+  fuente.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
   fuente.setStyleHint(QFont::SansSerif);
   fuente.setPointSizeF(puntos);
   fuente.setBold(negrita);

@@ -62,9 +62,8 @@ QVariant ModeloInforme::headerData(int seccion, Qt::Orientation orientacion, int
 }
 
 frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       puertos_(puertos),
       rutaRegistro_(std::move(rutaRegistro)) {
   setObjectName(QStringLiteral("frmInformes"));
@@ -93,7 +92,8 @@ frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* pa
     l->setAlignment(derecha);
     // Con una letra de reemplazo más ancha que la original el texto no entraría: la etiqueta crece
     // hacia la izquierda y conserva el borde derecho que la alinea con su caja.
-    const int necesario = std::max(l->fontMetrics().horizontalAdvance(texto), l->fontMetrics().boundingRect(texto).width());
+    const int necesario =
+        std::max(l->fontMetrics().horizontalAdvance(texto), l->fontMetrics().boundingRect(texto).width());
     QRect medida = lugar;
     if (necesario > medida.width()) medida.setLeft(std::max(0, lugar.right() + 1 - necesario));
     l->setGeometry(medida);
@@ -170,7 +170,8 @@ void frmInformes::AvisarLectura() {
   } else if (lectura_.lineasIlegibles > 0) {
     const std::string cierre = hayFilas_ ? "); el informe muestra las demás." : ").";
     if (lectura_.lineasIlegibles == 1) {
-      texto = "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura_.primeraIlegible) + cierre;
+      texto =
+          "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura_.primeraIlegible) + cierre;
     } else {
       texto = std::to_string(lectura_.lineasIlegibles) +
               " líneas de activity.log no se pudieron leer (la primera es la línea " +

@@ -87,16 +87,16 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   lblConectar = CrearEtiqueta(this, "lblConectar", QStringLiteral("Conectar"), RectTwips(240, 600, 1215, 375),
                               kAzulMarino, kPervinca, FuenteSansSerif(12, true, true), centrado);
   // Al arrancar no hay apariencia aplicada: "Cortar" se ve desconectado pero responde.
-  lblCortar = CrearEtiqueta(this, "lblCortar", QStringLiteral("Cortar"), RectTwips(1560, 600, 1215, 375),
-                            kAzulMarino, kGris, FuenteSansSerif(12, true, false), centrado);
+  lblCortar = CrearEtiqueta(this, "lblCortar", QStringLiteral("Cortar"), RectTwips(1560, 600, 1215, 375), kAzulMarino,
+                            kGris, FuenteSansSerif(12, true, false), centrado);
   lblInforme = CrearEtiqueta(this, "lblInforme", QStringLiteral("Informe"), RectTwips(120, 2160, 4455, 495),
                              kAzulMarino, kPervinca, FuenteSansSerif(13.5, true, true), centrado);
-  lblCerrar = CrearEtiqueta(this, "lblCerrar", QStringLiteral("Cerrar"), RectTwips(120, 2760, 4455, 495),
-                            kAzulMarino, kPervinca, FuenteSansSerif(13.5, true, true), centrado);
+  lblCerrar = CrearEtiqueta(this, "lblCerrar", QStringLiteral("Cerrar"), RectTwips(120, 2760, 4455, 495), kAzulMarino,
+                            kPervinca, FuenteSansSerif(13.5, true, true), centrado);
   lblControlMin = CrearEtiqueta(this, "lblControlMin", QStringLiteral("_"), RectTwips(3960, 0, 375, 375), kAzul,
                                 kBlanco, FuenteSansSerif(9.75, true), centrado);
-  lblControlCerrar = CrearEtiqueta(this, "lblControlCerrar", QStringLiteral("X"), RectTwips(4320, 0, 375, 375),
-                                   kAzul, kBlanco, FuenteSansSerif(9.75, true), centrado);
+  lblControlCerrar = CrearEtiqueta(this, "lblControlCerrar", QStringLiteral("X"), RectTwips(4320, 0, 375, 375), kAzul,
+                                   kBlanco, FuenteSansSerif(9.75, true), centrado);
   // El borde de una línea solo se dibuja con una hoja de estilo, y entonces ella manda también en los colores.
   for (QLabel* conBorde : {lblControlMin, lblControlCerrar}) {
     conBorde->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; background-color: %2; color: %3; }")
@@ -217,16 +217,15 @@ bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
       const auto* raton = static_cast<QMouseEvent*>(evento);
       if (etiqueta && raton->button() == Qt::LeftButton) {
         // Como el clic de una etiqueta: se suelta el botón sobre la misma etiqueta donde se apretó.
-        const bool clic = presionada_ == etiqueta && etiqueta->isEnabled() &&
-                          etiqueta->rect().contains(raton->position().toPoint());
+        const bool clic =
+            presionada_ == etiqueta && etiqueta->isEnabled() && etiqueta->rect().contains(raton->position().toPoint());
         presionada_ = nullptr;
         if (clic) Clic(etiqueta);
         return true;
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(objeto, evento);
 }

@@ -2,10 +2,10 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "dialogos_qt.h"
 #include "estado.h"
 #include "fin_forzado.h"
 #include "frm_main.h"
-#include "dialogos_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
 #include "servicios_qt.h"

@@ -63,8 +63,8 @@ bool EsError(const QDBusMessage& respuesta) { return respuesta.type() != QDBusMe
 // El servicio no está en el bus (nunca arrancó o se fue).
 bool ServicioAusente(const QString& error) {
   return error == u"org.freedesktop.DBus.Error.ServiceUnknown" ||
-         error == u"org.freedesktop.DBus.Error.NameHasNoOwner" ||
-         error == u"org.freedesktop.DBus.Error.Disconnected" || error == u"org.freedesktop.DBus.Error.NoServer";
+         error == u"org.freedesktop.DBus.Error.NameHasNoOwner" || error == u"org.freedesktop.DBus.Error.Disconnected" ||
+         error == u"org.freedesktop.DBus.Error.NoServer";
 }
 
 bool SinRespuesta(const QString& error) {
@@ -73,8 +73,9 @@ bool SinRespuesta(const QString& error) {
 
 QString TextoServicio(const QString& error) {
   if (ServicioAusente(error))
-    return QStringLiteral("No se puede conectar: el servicio de conexiones de red (NetworkManager) no está en "
-                          "funcionamiento.");
+    return QStringLiteral(
+        "No se puede conectar: el servicio de conexiones de red (NetworkManager) no está en "
+        "funcionamiento.");
   return QStringLiteral("No se puede conectar: el servicio de conexiones de red (NetworkManager) no responde.");
 }
 
@@ -124,8 +125,7 @@ struct MarcadoNetworkManager::Eleccion {
   QString uuid;
 };
 
-MarcadoNetworkManager::MarcadoNetworkManager(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), bus_(bus) {
+MarcadoNetworkManager::MarcadoNetworkManager(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
   // Todo lo que se sabe del servicio llega por sus señales: así un pulso nunca espera al bus.
   bus_.connect(kServicio, kRutaGestor, kInterfazGestor, QStringLiteral("StateChanged"), this,
                SLOT(AlCambiarEstadoGlobal(QDBusMessage)));
@@ -263,8 +263,8 @@ bool MarcadoNetworkManager::Marcar() {
   if (!cancelado && estadoActiva_ == kActivada) return true;
   // El motivo viaja en StateChanged, que puede llegar justo después del cambio de propiedades.
   if (!cancelado && estadoActiva_ == kDesactivada && motivoActiva_ == 0)
-    Esperar([this] { return motivoActiva_ != 0; }, std::min(limite, steady_clock::now() + std::chrono::milliseconds(300)),
-            true);
+    Esperar([this] { return motivoActiva_ != 0; },
+            std::min(limite, steady_clock::now() + std::chrono::milliseconds(300)), true);
   const unsigned estadoFinal = estadoActiva_;
   const unsigned motivo = motivoActiva_;
   Colgar();  // cancelado o vencido: no queda nada a medio abrir
@@ -401,24 +401,24 @@ void MarcadoNetworkManager::Buscar() {
       auto* pedido = new QDBusPendingCallWatcher(bus_.asyncCall(todas), this);
       connect(pedido, &QDBusPendingCallWatcher::finished, this,
               [this, lectura, ruta = ruta.path()](QDBusPendingCallWatcher* p) {
-        p->deleteLater();
-        const QDBusMessage propiedades = p->reply();
-        if (lectura != lectura_ || EsError(propiedades)) return;
-        const auto valores = qdbus_cast<QVariantMap>(propiedades.arguments().value(0));
-        const QString uuid = valores.value(QStringLiteral("Uuid")).toString();
-        if (uuid.isEmpty()) return;
-        if (buscando_ && uuid == uuidActiva_) {
-          buscando_ = false;
-          vencimientoBusqueda_->stop();
-          activa_ = ruta;
-          FijarEstadoActiva(valores.value(QStringLiteral("State")).toUInt(), 0);
-        }
-        if (uuid == uuidPorCerrar_) {
-          uuidPorCerrar_.clear();
-          vencimientoCierre_->stop();
-          Desactivar(ruta, uuid);
-        }
-      });
+                p->deleteLater();
+                const QDBusMessage propiedades = p->reply();
+                if (lectura != lectura_ || EsError(propiedades)) return;
+                const auto valores = qdbus_cast<QVariantMap>(propiedades.arguments().value(0));
+                const QString uuid = valores.value(QStringLiteral("Uuid")).toString();
+                if (uuid.isEmpty()) return;
+                if (buscando_ && uuid == uuidActiva_) {
+                  buscando_ = false;
+                  vencimientoBusqueda_->stop();
+                  activa_ = ruta;
+                  FijarEstadoActiva(valores.value(QStringLiteral("State")).toUInt(), 0);
+                }
+                if (uuid == uuidPorCerrar_) {
+                  uuidPorCerrar_.clear();
+                  vencimientoCierre_->stop();
+                  Desactivar(ruta, uuid);
+                }
+              });
     }
   });
 }

@@ -26,9 +26,7 @@ QString SinZonaHoraria(const QString& formato) {
 }  // namespace
 
 RegionalQt::RegionalQt(const QLocale& locale)
-    : locale_(locale),
-      sinMiles_(locale),
-      formatoHora_(SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))) {
+    : locale_(locale), sinMiles_(locale), formatoHora_(SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))) {
   sinMiles_.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 

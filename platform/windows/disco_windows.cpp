@@ -13,8 +13,8 @@ constexpr DWORD kRutaInvalida = 0xE0000001;  // propio: la ruta no es UTF-8 vál
 std::wstring Ancha(const std::string& texto, bool& valida) {
   valida = true;
   if (texto.empty()) return {};
-  const int largo = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, texto.data(), static_cast<int>(texto.size()),
-                                        nullptr, 0);
+  const int largo =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
   if (largo <= 0) {
     valida = false;
     return {};
@@ -95,12 +95,11 @@ std::string MotivoDeWindows(unsigned long codigo) {
   const DWORD banderas = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   DWORD largo = FormatMessageW(banderas, nullptr, codigo, MAKELANGID(LANG_SPANISH, SUBLANG_NEUTRAL),
                                reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
-  if (largo == 0)
-    largo = FormatMessageW(banderas, nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
+  if (largo == 0) largo = FormatMessageW(banderas, nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
   std::wstring mensaje = largo > 0 ? std::wstring(texto, largo) : std::wstring();
   if (texto) LocalFree(texto);
-  while (!mensaje.empty() && (mensaje.back() == L'\r' || mensaje.back() == L'\n' || mensaje.back() == L' ' ||
-                              mensaje.back() == L'.'))
+  while (!mensaje.empty() &&
+         (mensaje.back() == L'\r' || mensaje.back() == L'\n' || mensaje.back() == L' ' || mensaje.back() == L'.'))
     mensaje.pop_back();
   const std::string numero = "error " + std::to_string(codigo) + " del sistema";
   return mensaje.empty() ? numero : Angosta(mensaje) + " (" + numero + ")";
@@ -121,8 +120,8 @@ LecturaArchivo DiscoWindows::Leer(const std::string& ruta) {
     lectura.motivo = MotivoDeWindows(kRutaInvalida);
     return lectura;
   }
-  Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!archivo.Valido()) {
     const DWORD error = GetLastError();
     lectura.resultado = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "arranque.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "arranque.h"
 #include "estado.h"
 #include "fakes.h"
 #include "tarifa.h"
@@ -53,8 +54,7 @@ TEST_F(Arranque, PrimeraVezConLosPreciosPropuestos) {
   EXPECT_EQ(e.disco.archivos[cfg], "0.0125,0.0118\r\n");
   EXPECT_TRUE(e.dialogos.mensajes.empty());
   // Sin activity.log el informe queda apagado; luego se centra y aparece el icono, en ese orden.
-  EXPECT_EQ(vista.llamadas,
-            (std::vector<std::string>{"DeshabilitarInforme", "CentrarEnPantalla", "ColocarIcono"}));
+  EXPECT_EQ(vista.llamadas, (std::vector<std::string>{"DeshabilitarInforme", "CentrarEnPantalla", "ColocarIcono"}));
 }
 
 struct CasoNegativa {
@@ -175,8 +175,9 @@ TEST(Directorio, SeQuedaJuntoAlProgramaSiempreQuePuede) {
     bool escribible, hayCfg, hayLog;
     const char* esperado;
   };
-  for (const Caso& c : {Caso{true, false, false, "/usr/bin"}, Caso{false, true, false, "/usr/bin"},
-                        Caso{false, false, true, "/usr/bin"}, Caso{false, false, false, "/home/u/.local/share/cronotasa"}}) {
+  for (const Caso& c :
+       {Caso{true, false, false, "/usr/bin"}, Caso{false, true, false, "/usr/bin"},
+        Caso{false, false, true, "/usr/bin"}, Caso{false, false, false, "/home/u/.local/share/cronotasa"}}) {
     DiscoEnMemoria disco;
     disco.escribibles["/usr/bin"] = c.escribible;
     if (c.hayCfg) disco.archivos["/usr/bin/net.cfg"] = "0.02,0.01\r\n";

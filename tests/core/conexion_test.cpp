@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "conexion.h"
+
 #include <gtest/gtest.h>
 
-#include "conexion.h"
 #include "estado.h"
 #include "fakes.h"
 #include "registro.h"

@@ -19,9 +19,18 @@
 struct VistaGrabada final : VistaPrincipal {
   std::vector<std::string> llamadas;
   std::string tiempo, gasto, tooltip;
-  void MostrarTiempo(const std::string& t) override { tiempo = t; llamadas.push_back("MostrarTiempo " + t); }
-  void MostrarGasto(const std::string& t) override { gasto = t; llamadas.push_back("MostrarGasto " + t); }
-  void MostrarTooltip(const std::string& t) override { tooltip = t; llamadas.push_back("MostrarTooltip " + t); }
+  void MostrarTiempo(const std::string& t) override {
+    tiempo = t;
+    llamadas.push_back("MostrarTiempo " + t);
+  }
+  void MostrarGasto(const std::string& t) override {
+    gasto = t;
+    llamadas.push_back("MostrarGasto " + t);
+  }
+  void MostrarTooltip(const std::string& t) override {
+    tooltip = t;
+    llamadas.push_back("MostrarTooltip " + t);
+  }
   void MostrarConectado() override { llamadas.push_back("MostrarConectado"); }
   void MostrarDesconectado() override { llamadas.push_back("MostrarDesconectado"); }
   void DeshabilitarConectar() override { llamadas.push_back("DeshabilitarConectar"); }
@@ -37,7 +46,10 @@ struct MarcadoFalso final : ServicioMarcado {
   bool conectado = true;
   int marcados = 0, colgados = 0;
   std::vector<std::string>* bitacora = nullptr;  // para ver el orden frente a otros puertos
-  bool Marcar() override { ++marcados; return marcaConExito; }
+  bool Marcar() override {
+    ++marcados;
+    return marcaConExito;
+  }
   bool EstaConectado() override { return conectado; }
   void Colgar() override {
     ++colgados;
@@ -72,8 +84,7 @@ struct DialogosGrabados final : Dialogos {
   std::vector<Pregunta> preguntas;
   std::vector<Mensaje> mensajes;
   std::vector<std::string>* bitacora = nullptr;
-  std::optional<std::string> PedirTexto(const std::string& p, const std::string& t,
-                                        const std::string& d) override {
+  std::optional<std::string> PedirTexto(const std::string& p, const std::string& t, const std::string& d) override {
     preguntas.push_back({p, t, d});
     if (respuestas.empty()) return std::nullopt;
     auto r = respuestas.front();
@@ -149,7 +160,7 @@ struct DiscoEnMemoria final : Disco {
   std::map<std::string, std::string> archivos;
   std::map<std::string, std::string> fallaEscribir;  // ruta -> motivo
   std::map<std::string, std::string> fallaLeer;
-  std::map<std::string, bool> escribibles;           // directorio -> se puede
+  std::map<std::string, bool> escribibles;  // directorio -> se puede
   std::vector<std::string> creados;
   std::vector<std::string>* bitacora = nullptr;
   bool Existe(const std::string& r) override { return archivos.count(r) || fallaLeer.count(r); }

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
-#include <random>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +43,7 @@ TEST_P(LecturaTarifa, Campos) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Textos, LecturaTarifa,
     ::testing::Values(CasoTarifa{"0.0125,0.0118\r\n", Tarifa{0.0125f, 0.0118f}},
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTarifa{"0.02,\r\n", std::nullopt},
                       CasoTarifa{"0.02,inf\r\n", std::nullopt},
                       CasoTarifa{"1e39,0.01\r\n", std::nullopt}));
+// clang-format on
 
 TEST(FormatoNumero, PuntoDecimalSinExponenteYLasCifrasJustas) {
   EXPECT_EQ(TextoDecimalArchivo(0.15f), "0.15");
@@ -119,8 +121,8 @@ TEST(FormatoNumero, ImporteMostradoEsElTextoConDosDecimalesVueltoALeer) {
   for (int k = -80000; k <= 80000; ++k) valores.push_back(static_cast<float>(k) / 8.0f);
   for (int centavo = -100000; centavo <= 100000; ++centavo) {
     const float c = static_cast<float>(centavo) / 100.0f;
-    valores.insert(valores.end(), {c, std::nextafter(c, 1e9f), std::nextafter(c, -1e9f),
-                                   c + 0.005f, std::nextafter(c + 0.005f, 1e9f), std::nextafter(c + 0.005f, -1e9f)});
+    valores.insert(valores.end(), {c, std::nextafter(c, 1e9f), std::nextafter(c, -1e9f), c + 0.005f,
+                                   std::nextafter(c + 0.005f, 1e9f), std::nextafter(c + 0.005f, -1e9f)});
   }
   std::mt19937 azar(11);
   std::uniform_int_distribution<uint32_t> bits(0, 0xFFFFFFFF);
@@ -140,9 +142,9 @@ TEST(FormatoFecha, FormaDelArchivoYMedianoche) {
   EXPECT_EQ(LeerFechaArchivo("#2026-01-02#"), CrearFechaHora(2026, 1, 2));
   EXPECT_EQ(LeerFechaArchivo("#2026-01-02 00:00:00#"), CrearFechaHora(2026, 1, 2));
   EXPECT_EQ(LeerFechaArchivo("#2024-02-29 23:59:59#"), CrearFechaHora(2024, 2, 29, 23, 59, 59));
-  for (const char* mala : {"2026-01-02", "#2026-1-02#", "#2025-02-29#", "#2026-13-01#", "#2026-04-31#",
-                           "#2026-01-02 24:00:00#", "#2026-01-02 10:60:00#", "#2026-01-02 10:00#",
-                           "#2026-01-02T10:00:00#", "#20a6-01-02#"}) {
+  for (const char* mala :
+       {"2026-01-02", "#2026-1-02#", "#2025-02-29#", "#2026-13-01#", "#2026-04-31#", "#2026-01-02 24:00:00#",
+        "#2026-01-02 10:60:00#", "#2026-01-02 10:00#", "#2026-01-02T10:00:00#", "#20a6-01-02#"}) {
     EXPECT_FALSE(LeerFechaArchivo(mala).has_value()) << mala;
   }
 }
@@ -164,20 +166,20 @@ TEST(FormatoRegistro, LaLineaDelEjemplo) {
 }
 
 TEST(FormatoRegistro, LecturaDeLineas) {
-  const RegistroSesion ejemplo{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40),
-                               12, 0.15f};
+  const RegistroSesion ejemplo{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40), 12,
+                               0.15f};
   EXPECT_EQ(LeerLineaRegistro("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15"), ejemplo);
   EXPECT_EQ(LeerLineaRegistro("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,.15"), ejemplo);
   EXPECT_EQ(LeerLineaRegistro("  #2026-12-22 17:17:25#, #2026-12-22 17:29:40#,\t12 , .15 "), ejemplo);
   EXPECT_EQ(LeerLineaRegistro("#2026-12-22#,#2026-12-22#,0,0.01")->Comienzo, CrearFechaHora(2026, 12, 22));
-  for (const char* mala : {"#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12",
-                           "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15,7",
-                           "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,doce,0.15",
-                           "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12.5,0.15",
-                           "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,99999999999,0.15",
-                           "#2026-02-30 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
-                           "#2026-12-22 17:1#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
-                           "2026-12-22 17:17:25,2026-12-22 17:29:40,12,0.15"}) {
+  for (const char* mala :
+       {"#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12", "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15,7",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,doce,0.15",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12.5,0.15",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,99999999999,0.15",
+        "#2026-02-30 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
+        "#2026-12-22 17:1#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
+        "2026-12-22 17:17:25,2026-12-22 17:29:40,12,0.15"}) {
     EXPECT_FALSE(LeerLineaRegistro(mala).has_value()) << mala;
   }
 }
@@ -201,8 +203,7 @@ TEST(FormatoRegistro, ElTextoSeLeeEnOrdenYCuentaLasLineasIlegibles) {
 }
 
 TEST(FormatoRegistro, MarcaUtf8AlPrincipioNoEstropeaLaPrimeraLinea) {
-  const LecturaRegistros l =
-      LeerTextoRegistros("\xEF\xBB\xBF#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n");
+  const LecturaRegistros l = LeerTextoRegistros("\xEF\xBB\xBF#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n");
   EXPECT_EQ(l.registros.size(), 1u);
   EXPECT_EQ(l.lineasIlegibles, 0u);
 }

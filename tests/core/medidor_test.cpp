@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "medidor.h"
+
 #include <gtest/gtest.h>
 
 #include "estado.h"
 #include "fakes.h"
-#include "medidor.h"
 
 namespace {
 
@@ -41,20 +42,19 @@ TEST_P(MedidorTest, TextosYCobroTrasNPulsos) {
   EXPECT_LE(estado.intMinutos, 59);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pulsos, MedidorTest,
-    ::testing::Values(CasoMedidor{1, "Conectado durante:00:00:01", 0, 0.0f, "0,00"},
-                      CasoMedidor{2, "Conectado durante:00:00:02", 0, 0.0f, "0,00"},
-                      CasoMedidor{59, "Conectado durante:00:00:59", 0, 0.0f, "0,00"},
-                      CasoMedidor{60, "Conectado durante:00:01:00", 1, 0.0125f, "0,01"},
-                      CasoMedidor{600, "Conectado durante:00:10:00", 10, 0.125f, "0,13"},
-                      CasoMedidor{720, "Conectado durante:00:12:00", 12, 0.15f, "0,15"},
-                      CasoMedidor{3599, "Conectado durante:00:59:59", 59, 0.7375f, "0,74"},
-                      CasoMedidor{3600, "Conectado durante:1:00:00", 60, 0.75f, "0,75"},
-                      CasoMedidor{36000, "Conectado durante:10:00:00", 600, 7.5f, "7,50"},
-                      CasoMedidor{3600 * 123 + 61, "Conectado durante:123:01:01", 123 * 60 + 1,
-                                  0.0125f * (123 * 60 + 1), "92,26"}),
-    NombreCaso);
+INSTANTIATE_TEST_SUITE_P(Pulsos, MedidorTest,
+                         ::testing::Values(CasoMedidor{1, "Conectado durante:00:00:01", 0, 0.0f, "0,00"},
+                                           CasoMedidor{2, "Conectado durante:00:00:02", 0, 0.0f, "0,00"},
+                                           CasoMedidor{59, "Conectado durante:00:00:59", 0, 0.0f, "0,00"},
+                                           CasoMedidor{60, "Conectado durante:00:01:00", 1, 0.0125f, "0,01"},
+                                           CasoMedidor{600, "Conectado durante:00:10:00", 10, 0.125f, "0,13"},
+                                           CasoMedidor{720, "Conectado durante:00:12:00", 12, 0.15f, "0,15"},
+                                           CasoMedidor{3599, "Conectado durante:00:59:59", 59, 0.7375f, "0,74"},
+                                           CasoMedidor{3600, "Conectado durante:1:00:00", 60, 0.75f, "0,75"},
+                                           CasoMedidor{36000, "Conectado durante:10:00:00", 600, 7.5f, "7,50"},
+                                           CasoMedidor{3600 * 123 + 61, "Conectado durante:123:01:01", 123 * 60 + 1,
+                                                       0.0125f * (123 * 60 + 1), "92,26"}),
+                         NombreCaso);
 
 TEST(Medidor, ElTooltipAlternaEmpezandoPorElGasto) {
   RegionalArgentina regional;

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The activity log on real files, through the POSIX file adapter.
+#include "registro.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "directorio_temporal.h"
 #include "disco_posix.h"
-#include "registro.h"
 
 namespace {
 
-const RegistroSesion kEjemplo{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40),
-                              12, 0.0125f * 12};
+const RegistroSesion kEjemplo{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40), 12,
+                              0.0125f * 12};
 const char* const kLineaEjemplo = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n";
 
 TEST(RegistroEnDisco, CreaElArchivoYAgregaDetrasDelPrimerCrLf) {
@@ -111,8 +112,7 @@ TEST(RegistroEnDisco, LasEscriturasQueFallanDanElMotivoYNoTocanNada) {
   DiscoPosix disco;
   std::filesystem::create_symlink("/dev/full", dir / "lleno.log");
   EXPECT_EQ(AgregarRegistro(disco, dir / "lleno.log", kEjemplo), "no queda espacio en el disco");
-  EXPECT_EQ(AgregarRegistro(disco, dir / "no-existe/activity.log", kEjemplo),
-            "no existe el archivo o la carpeta");
+  EXPECT_EQ(AgregarRegistro(disco, dir / "no-existe/activity.log", kEjemplo), "no existe el archivo o la carpeta");
   EXPECT_FALSE(std::filesystem::exists(dir / "no-existe"));
 }
 

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "resumen.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "numero.h"
-#include "resumen.h"
 
 namespace {
 
 const FechaHora kAhora = CrearFechaHora(2026, 12, 22, 10, 30);
 
-RegistroSesion Fila(FechaHora comienzo, float gasto) { return {comienzo, comienzo + std::chrono::minutes{5}, 5, gasto}; }
+RegistroSesion Fila(FechaHora comienzo, float gasto) {
+  return {comienzo, comienzo + std::chrono::minutes{5}, 5, gasto};
+}
 
 struct CasoEdad {
   const char* nombre;  // sin espacios: nombra el caso
@@ -32,17 +35,16 @@ TEST_P(Periodos, CadaFilaCuentaEnUnSoloPeriodoYEnElTotal) {
   EXPECT_EQ(r.sngGastoTotal, 1.0f) << c.nombre;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edades, Periodos,
-    ::testing::Values(CasoEdad{"hoy_temprano", CrearFechaHora(2026, 12, 22, 0, 0, 5), 1, 0, 0},
-                      CasoEdad{"hoy_tarde", CrearFechaHora(2026, 12, 22, 23, 50), 1, 0, 0},
-                      CasoEdad{"ayer_2359", CrearFechaHora(2026, 12, 21, 23, 59), 0, 1, 0},
-                      CasoEdad{"hace_6_dias", CrearFechaHora(2026, 12, 16, 12), 0, 1, 0},
-                      CasoEdad{"hace_7_dias", CrearFechaHora(2026, 12, 15, 12), 0, 0, 1},
-                      CasoEdad{"hace_29_dias", CrearFechaHora(2026, 11, 23, 12), 0, 0, 1},
-                      CasoEdad{"hace_30_dias", CrearFechaHora(2026, 11, 22, 12), 0, 0, 0},
-                      CasoEdad{"manana", CrearFechaHora(2026, 12, 23, 9), 0, 1, 0}),
-    [](const ::testing::TestParamInfo<CasoEdad>& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Edades, Periodos,
+                         ::testing::Values(CasoEdad{"hoy_temprano", CrearFechaHora(2026, 12, 22, 0, 0, 5), 1, 0, 0},
+                                           CasoEdad{"hoy_tarde", CrearFechaHora(2026, 12, 22, 23, 50), 1, 0, 0},
+                                           CasoEdad{"ayer_2359", CrearFechaHora(2026, 12, 21, 23, 59), 0, 1, 0},
+                                           CasoEdad{"hace_6_dias", CrearFechaHora(2026, 12, 16, 12), 0, 1, 0},
+                                           CasoEdad{"hace_7_dias", CrearFechaHora(2026, 12, 15, 12), 0, 0, 1},
+                                           CasoEdad{"hace_29_dias", CrearFechaHora(2026, 11, 23, 12), 0, 0, 1},
+                                           CasoEdad{"hace_30_dias", CrearFechaHora(2026, 11, 22, 12), 0, 0, 0},
+                                           CasoEdad{"manana", CrearFechaHora(2026, 12, 23, 9), 0, 1, 0}),
+                         [](const ::testing::TestParamInfo<CasoEdad>& info) { return std::string(info.param.nombre); });
 
 TEST(Resumen, SumaLosImportesTalComoSeMuestran) {
   const std::vector<RegistroSesion> filas{Fila(kAhora, 0.1575f), Fila(kAhora, 0.1575f)};

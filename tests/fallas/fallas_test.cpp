@@ -81,8 +81,9 @@ TEST(Fallas, DiscoLlenoEnUnDispositivo) {
   p.Conexion(12min + 15s);
   p.EsperarCorteCompleto();
   ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(p.dialogos.mensajes[0].texto,
-            std::string("No se pudo guardar la conexión en activity.log: no queda espacio en el disco") + kAvisoEsperado);
+  EXPECT_EQ(
+      p.dialogos.mensajes[0].texto,
+      std::string("No se pudo guardar la conexión en activity.log: no queda espacio en el disco") + kAvisoEsperado);
 }
 
 // A write that the system cuts short (here by a file-size limit, as a full disk would) leaves the
@@ -99,9 +100,9 @@ TEST(Fallas, UnaEscrituraCortadaNoDejaMediaLinea) {
       const rlimit limite{kPrevio.size() + extra, kPrevio.size() + extra};
       ::setrlimit(RLIMIT_FSIZE, &limite);
       p.Conexion(12min + 15s);
-      const bool bien = p.marcado.colgados == 1 && p.dialogos.mensajes.size() == 1 &&
-                        p.dialogos.mensajes[0].texto.find("el archivo superó el tamaño máximo permitido") !=
-                            std::string::npos;
+      const bool bien =
+          p.marcado.colgados == 1 && p.dialogos.mensajes.size() == 1 &&
+          p.dialogos.mensajes[0].texto.find("el archivo superó el tamaño máximo permitido") != std::string::npos;
       ::_exit(bien ? 0 : 1);
     }
     int estado = 0;
@@ -133,7 +134,8 @@ TEST(Fallas, DirectorioDelProgramaDeSoloLectura) {
   // Los precios valen para esta ejecución y se avisa que no se guardaron.
   EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
   ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(p.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
+  EXPECT_EQ(p.dialogos.mensajes[0].texto,
+            "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
   p.Conexion(12min + 15s);
   p.EsperarCorteCompleto();
   ASSERT_EQ(p.dialogos.mensajes.size(), 2u);
@@ -160,6 +162,7 @@ TEST(Fallas, DondeVivenLosArchivos) {
     Texto cfgDespues, logDespues;
     bool casaDeSoloLectura = false;
   };
+  // clang-format off
   const std::vector<Caso> casos{
       {"se puede escribir junto al programa", true, {}, {}, kPrograma, {}, kTarifa, kCon015},
       {"solo lectura con net.cfg", false, kGuardada, {}, kPrograma,
@@ -171,6 +174,7 @@ TEST(Fallas, DondeVivenLosArchivos) {
       {"tampoco se puede crear la carpeta de datos", false, {}, {}, kDatos,
        {"No se pudo guardar la tarifa en ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
   };
+  // clang-format on
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     DirectorioTemporal dir;
@@ -208,7 +212,8 @@ TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
   EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
   EXPECT_EQ(p.estado.tarifa.sngPrecioBaja, 0.0118f);
   ASSERT_EQ(p.dialogos.mensajes.size(), 2u);
-  EXPECT_EQ(p.dialogos.mensajes[1].texto, "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
+  EXPECT_EQ(p.dialogos.mensajes[1].texto,
+            "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
   EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "basura\r\n");
 }
 
@@ -319,15 +324,19 @@ int ComoUsuarioComun(int argc, char** argv) {
   const fs::path copia = fs::path(plantilla) / "fallas_tests";
   std::error_code error;
   fs::copy_file("/proc/self/exe", copia, error);
-  fs::permissions(plantilla, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec, error);
-  fs::permissions(copia, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec, error);
+  fs::permissions(plantilla,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
+                  error);
+  fs::permissions(copia,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
+                  error);
   const pid_t hijo = ::fork();
   if (hijo == 0) {
     ::setenv("CRONOTASA_FALLAS_SIN_ROOT", "1", 1);
-    std::vector<std::string> textos{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                    copia.string()};
+    std::vector<std::string> textos{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                    "--",      copia.string()};
     for (int i = 1; i < argc; ++i) textos.emplace_back(argv[i]);
     std::vector<char*> args;
     for (std::string& t : textos) args.push_back(t.data());

@@ -25,8 +25,10 @@ class DiscoEnMemoria final : public Disco {
   bool Existe(const std::string& r) override { return archivos.count(r) != 0; }
   LecturaArchivo Leer(const std::string& r) override {
     LecturaArchivo l;
-    if (!archivos.count(r)) l.resultado = LecturaArchivo::Resultado::NoExiste;
-    else l.contenido = archivos[r];
+    if (!archivos.count(r))
+      l.resultado = LecturaArchivo::Resultado::NoExiste;
+    else
+      l.contenido = archivos[r];
     return l;
   }
   std::optional<std::string> AgregarLinea(const std::string& r, std::string_view linea) override {
@@ -70,7 +72,7 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
     if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
     const auto directa = LeerLineaRegistro(linea);
     const auto general = LeerLineaRegistro(" " + std::string(linea));
-    if (directa.has_value() != general.has_value() || (directa && !(*directa == *general) ) ||
+    if (directa.has_value() != general.has_value() || (directa && !(*directa == *general)) ||
         (directa && !MismoFloat(directa->Gasto, general->Gasto))) {
       return "fast and general line readers disagree on: " + std::string(linea);
     }

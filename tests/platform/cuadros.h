@@ -18,9 +18,8 @@
 
 #include <functional>
 #include <map>
-#include <vector>
-
 #include <ostream>
+#include <vector>
 
 // Readable failures for Qt's strings.
 inline void PrintTo(const QString& texto, std::ostream* salida) { *salida << "«" << texto.toStdString() << "»"; }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "dialogos_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <QInputDialog>
@@ -7,7 +9,6 @@
 #include <QWidget>
 
 #include "cuadros.h"
-#include "dialogos_qt.h"
 
 namespace {
 

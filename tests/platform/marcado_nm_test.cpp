@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The NetworkManager adapter against a simulated NetworkManager on a private bus: dbusmock's
 // networkmanager template with the dial-up behaviour of tests/support/nm_dialup.py.
+#include "marcado_nm.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusObjectPath>
@@ -16,7 +18,6 @@
 #include <memory>
 
 #include "cuadros.h"
-#include "marcado_nm.h"
 #include "mock_network_manager.h"
 
 struct PruebaMarcadoNetworkManager {
@@ -87,9 +88,7 @@ class MarcadoNm : public ::testing::Test {
     return primeros;
   }
 
-  unsigned EstadoGlobal() {
-    return nm->property(kManager, MockNetworkManager::kManagerIface, "State").toUInt();
-  }
+  unsigned EstadoGlobal() { return nm->property(kManager, MockNetworkManager::kManagerIface, "State").toUInt(); }
 
   // Lets the adapter's asynchronous calls and the mock's signals go through.
   static void Procesar(int ms = 200) { QTest::qWait(ms); }
@@ -182,12 +181,12 @@ TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayor
   } pasos[] = {
       {"A", "gsm", 100, 0, "A"},
       {"B", "cdma", 200, 0, "B"},
-      {"C", "pppoe", 200, 5, "C"},              // same time, higher priority
-      {"D", "802-3-ethernet", 900, 0, "C"},     // not a dial-up kind
+      {"C", "pppoe", 200, 5, "C"},           // same time, higher priority
+      {"D", "802-3-ethernet", 900, 0, "C"},  // not a dial-up kind
       {"W", "802-11-wireless", 950, 9, "C"},
       {"E", "bluetooth", 300, 0, "E"},
       {"F", "adsl", 300, 9, "F"},
-      {"G", "gsm", 300, 9, "F"},                // a full tie keeps the first one
+      {"G", "gsm", 300, 9, "F"},  // a full tie keeps the first one
       {"H", "vpn", 5000, 99, "F"},
   };
   QMap<QString, QString> rutas;
@@ -219,7 +218,8 @@ TEST_F(MarcadoNm, SinConexionDeMarcadoFallaYDiceQueNoHayNingunaConfigurada) {
   EXPECT_EQ(aviso.titulo, "Cronotasa");
   EXPECT_EQ(aviso.icono, QMessageBox::Warning);
   EXPECT_EQ(aviso.botones, QStringList{"Aceptar"});
-  EXPECT_TRUE(aviso.texto.contains("no hay ninguna conexión de acceso telefónico configurada")) << aviso.texto.toStdString();
+  EXPECT_TRUE(aviso.texto.contains("no hay ninguna conexión de acceso telefónico configurada"))
+      << aviso.texto.toStdString();
   EXPECT_FALSE(aviso.abandonado);
   EXPECT_FALSE(marcado->EstaConectado());
 }

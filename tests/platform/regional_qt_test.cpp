@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "regional_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -15,7 +17,6 @@
 
 #include "fecha.h"
 #include "numero.h"
-#include "regional_qt.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ struct CasoImporte {
 
 // es_ES does not group four-digit integers (1234,50) but groups longer ones (12.345,50).
 const CasoImporte kImportes[] = {
-    {"es_AR", 0.04f, "0,04"},         {"es_AR", 0.0f, "0,00"},           {"es_AR", 1234.5f, "1.234,50"},
-    {"es_AR", -0.04f, "-0,04"},       {"es_AR", 12345.5f, "12.345,50"},  {"es_AR", 1234567.25f, "1.234.567,25"},
-    {"es_AR", 0.15f, "0,15"},         {"es_AR", 0.125f, "0,13"},         {"es_AR", -0.125f, "-0,13"},
-    {"es_ES", 0.04f, "0,04"},         {"es_ES", 1234.5f, "1234,50"},     {"es_ES", 12345.5f, "12.345,50"},
-    {"es_ES", -1234.5f, "-1234,50"},  {"es_ES", -0.04f, "-0,04"},        {"en_US", 0.04f, "0.04"},
-    {"en_US", 1234.5f, "1,234.50"},   {"en_US", 12345.5f, "12,345.50"},  {"en_US", -0.04f, "-0.04"},
+    {"es_AR", 0.04f, "0,04"},        {"es_AR", 0.0f, "0,00"},          {"es_AR", 1234.5f, "1.234,50"},
+    {"es_AR", -0.04f, "-0,04"},      {"es_AR", 12345.5f, "12.345,50"}, {"es_AR", 1234567.25f, "1.234.567,25"},
+    {"es_AR", 0.15f, "0,15"},        {"es_AR", 0.125f, "0,13"},        {"es_AR", -0.125f, "-0,13"},
+    {"es_ES", 0.04f, "0,04"},        {"es_ES", 1234.5f, "1234,50"},    {"es_ES", 12345.5f, "12.345,50"},
+    {"es_ES", -1234.5f, "-1234,50"}, {"es_ES", -0.04f, "-0,04"},       {"en_US", 0.04f, "0.04"},
+    {"en_US", 1234.5f, "1,234.50"},  {"en_US", 12345.5f, "12,345.50"}, {"en_US", -0.04f, "-0.04"},
     {"en_US", 0.375f, "0.38"},
 };
 
@@ -154,11 +155,13 @@ TEST(RegionalQt, TextoNumeroEnSuFormaMasCorta) {
     const char* locale;
     double numero;
     const char* texto;
+    // clang-format off
   } casos[] = {
       {"es_AR", 12, "12"},         {"es_AR", 0, "0"},        {"es_AR", 1234, "1234"},
       {"es_AR", 10000000, "10000000"}, {"es_AR", 12.5, "12,5"}, {"es_ES", 12345, "12345"},
       {"en_US", 1234, "1234"},     {"en_US", 12.5, "12.5"},  {"en_US", 2147483647, "2147483647"},
   };
+  // clang-format on
   for (const auto& caso : casos) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoNumero(caso.numero), caso.texto) << caso.locale;
   }
@@ -182,8 +185,8 @@ std::vector<float> ImportesDePrueba() {
     const float grande = std::pow(10.0f, exponente(azar));
     valores.push_back(i % 2 ? grande : -grande);
   }
-  for (float extremo : {0.0f, -0.0f, 0.005f, -0.005f, 0.015f, 1e-30f, FLT_MIN, 1e20f, FLT_MAX, -FLT_MAX,
-                        16777216.0f, 16777217.0f, 9999999.5f})
+  for (float extremo : {0.0f, -0.0f, 0.005f, -0.005f, 0.015f, 1e-30f, FLT_MIN, 1e20f, FLT_MAX, -FLT_MAX, 16777216.0f,
+                        16777217.0f, 9999999.5f})
     valores.push_back(extremo);
   return valores;
 }

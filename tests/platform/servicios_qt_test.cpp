@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "servicios_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <filesystem>
 
 #include "regional_qt.h"
-#include "servicios_qt.h"
 
 namespace {
 

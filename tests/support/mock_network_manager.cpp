@@ -26,9 +26,9 @@ QString readLine(QProcess& process, int timeoutMs) {
 }  // namespace
 
 MockNetworkManager::MockNetworkManager(const Options& options) {
-  QStringList args{QStringLiteral(CRONOTASA_NM_MOCK), QStringLiteral("serve"), QStringLiteral("--state"),
-                   QString::number(options.state), QStringLiteral("--dial-delay-ms"),
-                   QString::number(options.dialDelayMs)};
+  QStringList args{QStringLiteral(CRONOTASA_NM_MOCK), QStringLiteral("serve"),
+                   QStringLiteral("--state"),         QString::number(options.state),
+                   QStringLiteral("--dial-delay-ms"), QString::number(options.dialDelayMs)};
   if (!options.service) args << QStringLiteral("--no-service");
   if (!options.connection.isEmpty()) args << QStringLiteral("--connection") << options.connection;
   launcher_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -50,7 +50,8 @@ MockNetworkManager::MockNetworkManager(const Options& options) {
     if (line.startsWith(u"mock_pid=")) mockPid_ = line.mid(9).toLongLong();
   }
   name_ = QStringLiteral("prueba-") + QUuid::createUuid().toString(QUuid::Id128);
-  if (!QDBusConnection::connectToBus(address_, name_).isConnected()) error_ = QStringLiteral("cannot connect to ") + address_;
+  if (!QDBusConnection::connectToBus(address_, name_).isConnected())
+    error_ = QStringLiteral("cannot connect to ") + address_;
 }
 
 MockNetworkManager::~MockNetworkManager() {
@@ -59,8 +60,8 @@ MockNetworkManager::~MockNetworkManager() {
   bool clean = false;
   if (launcher_.state() != QProcess::NotRunning) {
     launcher_.closeWriteChannel();  // the launcher stops both daemons on end of input
-    clean = launcher_.waitForFinished(8000) && launcher_.exitStatus() == QProcess::NormalExit &&
-            launcher_.exitCode() == 0;
+    clean =
+        launcher_.waitForFinished(8000) && launcher_.exitStatus() == QProcess::NormalExit && launcher_.exitCode() == 0;
     if (!clean) {
       launcher_.kill();
       launcher_.waitForFinished(2000);
@@ -95,9 +96,8 @@ QDBusMessage MockNetworkManager::mockOn(const QString& path, const QString& meth
 }
 
 QVariant MockNetworkManager::property(const QString& path, const QString& iface, const QString& name) const {
-  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), path,
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("Get"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromLatin1(kService), path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   call << iface << name;
   const QDBusMessage reply = bus().call(call, QDBus::Block, 10000);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};

@@ -19,10 +19,10 @@
 class MockNetworkManager {
  public:
   struct Options {
-    bool service = true;                 // false: a bus with no NetworkManager on it
-    unsigned state = 20;                 // initial global State
-    QString connection;                  // a saved gsm connection with this name, if not empty
-    int dialDelayMs = 200;               // how long ActivateConnection takes to reach ACTIVATED
+    bool service = true;    // false: a bus with no NetworkManager on it
+    unsigned state = 20;    // initial global State
+    QString connection;     // a saved gsm connection with this name, if not empty
+    int dialDelayMs = 200;  // how long ActivateConnection takes to reach ACTIVATED
   };
 
   static constexpr const char* kService = "org.freedesktop.NetworkManager";

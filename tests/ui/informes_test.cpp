@@ -195,10 +195,8 @@ void InformesTest::filasYCifras() {
   b.Abrir();
   QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), 5);
   const QStringList esperadas[] = {
-      {"10/5/24 09:00:00", "10/5/24 09:12:30", "12", "$ 0,15"},
-      {"9/5/24 23:59:00", "10/5/24 00:10:00", "11", "$ 0,16"},
-      {"5/5/24 08:00:00", "5/5/24 08:12:10", "12", "$ 0,16"},
-      {"3/5/24 10:00:00", "3/5/24 10:04:10", "4", "$ 0,05"},
+      {"10/5/24 09:00:00", "10/5/24 09:12:30", "12", "$ 0,15"}, {"9/5/24 23:59:00", "10/5/24 00:10:00", "11", "$ 0,16"},
+      {"5/5/24 08:00:00", "5/5/24 08:12:10", "12", "$ 0,16"},   {"3/5/24 10:00:00", "3/5/24 10:04:10", "4", "$ 0,05"},
       {"10/4/24", "10/4/24 00:32:00", "32", "$ 0,40"},
   };
   for (int f = 0; f < 5; ++f) {
@@ -256,19 +254,21 @@ void InformesTest::avisosDeLectura_data() {
   QTest::newRow("carpeta") << QByteArray() << true
                            << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo." << 0;
   QTest::newRow("una línea ilegible")
-      << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
-                    "basura\r\n"
-                    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n")
+      << QByteArray(
+             "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
+             "basura\r\n"
+             "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n")
       << false << "Una línea de activity.log no se pudo leer (la línea 2); el informe muestra las demás." << 2;
   QTest::newRow("varias ilegibles")
-      << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
-                    "\r\n"
-                    "#2024-13-01 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
-                    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
-                    "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,cuatro,0.05\r\n"
-                    "#2024-05-03 10:00:00#,#2024-05-03 10:0")
-      << false << "3 líneas de activity.log no se pudieron leer (la primera es la línea 3); el informe muestra las demás."
-      << 2;
+      << QByteArray(
+             "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
+             "\r\n"
+             "#2024-13-01 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
+             "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
+             "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,cuatro,0.05\r\n"
+             "#2024-05-03 10:00:00#,#2024-05-03 10:0")
+      << false
+      << "3 líneas de activity.log no se pudieron leer (la primera es la línea 3); el informe muestra las demás." << 2;
   QTest::newRow("ninguna legible") << QByteArray("basura\r\nmás basura\r\n") << false
                                    << "2 líneas de activity.log no se pudieron leer (la primera es la línea 1)." << 0;
 }

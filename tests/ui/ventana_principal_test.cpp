@@ -135,8 +135,8 @@ void VentanaPrincipalTest::controles_data() {
                              << true << false;
   QTest::newRow("lblControlMin") << "_" << QRect(264, 0, 25, 25) << kAzul << kBlanco << 9.75 << true << false << true
                                  << true;
-  QTest::newRow("lblControlCerrar") << "X" << QRect(288, 0, 25, 25) << kAzul << kBlanco << 9.75 << true << false
-                                    << true << true;
+  QTest::newRow("lblControlCerrar") << "X" << QRect(288, 0, 25, 25) << kAzul << kBlanco << 9.75 << true << false << true
+                                    << true;
 }
 
 void VentanaPrincipalTest::controles() {

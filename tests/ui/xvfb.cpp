@@ -47,8 +47,8 @@ bool XvfbServer::Start(const std::string& screen) {
   if (::pipe(fds) != 0) return false;
   // Only the write end goes to the server; it writes the display number there once it listens.
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                   "-noreset"});
+  server_ =
+      Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
   ::close(fds[1]);
   if (server_ < 0) {
     ::close(fds[0]);
@@ -73,8 +73,8 @@ bool XvfbServer::Start(const std::string& screen) {
 }
 
 bool XvfbServer::StartTray() {
-  tray_ = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "96",
-                 "--height", "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
+  tray_ = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "96", "--height",
+                 "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
   return tray_ > 0;
 }
 
