@@ -190,7 +190,8 @@ TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayor
   for (const auto& paso : pasos) {
     rutas[paso.nombre] = Guardar(paso.nombre, paso.tipo, paso.usada, paso.prioridad);
     progreso.mostrados.clear();
-    ASSERT_TRUE(marcado->Marcar()) << paso.nombre;
+    ASSERT_TRUE(marcado->Marcar()) << paso.nombre << ": "
+                                   << (dialogos.mensajes.empty() ? std::string() : dialogos.mensajes.back().texto);
     ASSERT_FALSE(Llamadas("ActivateConnection").isEmpty());
     EXPECT_EQ(Llamadas("ActivateConnection").last(), rutas[paso.elegida]) << "after adding " << paso.nombre;
     EXPECT_EQ(progreso.mostrados, std::vector<std::string>{std::string("Conectando con ") + paso.elegida + "…"});
