@@ -19,9 +19,44 @@ void Conectar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
   vista.MostrarConectado();
 }
 
+namespace {
+
+// Cuelga y deja todo desconectado; devuelve el aviso de un registro que no se pudo guardar, que
+// se muestra recién después, para que la línea no quede abierta, y cobrando, mientras el cuadro espera.
+std::optional<std::string> CortarSinAvisar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
+  std::optional<RegistroSesion> registro;
+  std::optional<std::string> motivo;
+  if (estado.sngGasto > 0) {
+    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados, estado.sngGasto};
+    motivo = AgregarRegistro(puertos.disco, estado.strRutaRegistro, *registro);
+  }
+  ReiniciarMedidor(estado);
+  puertos.marcado.Colgar();
+  puertos.temporizador.Detener();
+  vista.MostrarDesconectado();
+  vista.MostrarTooltip("Cronotasa (Desconectado)");
+  if (!motivo) return std::nullopt;
+  const Regional& regional = puertos.regional;
+  return "No se pudo guardar la conexión en activity.log: " + *motivo + "\n\n" +
+         "Comienzo: " + regional.TextoFechaHora(registro->Comienzo) + "\n" +
+         "Fin: " + regional.TextoFechaHora(registro->Fin) + "\n" +
+         "Minutos: " + regional.TextoNumero(registro->Minutos) + "\n" + "Gasto total: $ " +
+         regional.TextoImporte(registro->Gasto);
+}
+
+void AvisarRegistroPerdido(Puertos& puertos, const std::optional<std::string>& aviso) {
+  if (aviso) puertos.dialogos.MostrarMensaje(*aviso, Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
+}
+
+}  // namespace
+
 void PulsoMedidor(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
   if (!puertos.marcado.EstaConectado()) {
-    Cortar(estado, vista, puertos);
+    // La línea se cayó sola: quien tiene la ventana oculta debe enterarse, con lo que costó.
+    const std::string texto = TextoTiempo(estado) + "\n" + TextoGasto(estado, puertos.regional);
+    const auto aviso = CortarSinAvisar(estado, vista, puertos);
+    vista.AvisarLineaCortada("Se cortó la línea", texto);
+    AvisarRegistroPerdido(puertos, aviso);
     return;
   }
   // Un pulso que llega tarde no pierde segundos cobrables y uno que llega antes no cuenta doble:
@@ -41,28 +76,7 @@ void PulsoMedidor(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos)
 }
 
 void Cortar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
-  std::optional<RegistroSesion> registro;
-  std::optional<std::string> motivo;
-  if (estado.sngGasto > 0) {
-    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados, estado.sngGasto};
-    motivo = AgregarRegistro(puertos.disco, estado.strRutaRegistro, *registro);
-  }
-  ReiniciarMedidor(estado);
-  puertos.marcado.Colgar();
-  puertos.temporizador.Detener();
-  vista.MostrarDesconectado();
-  vista.MostrarTooltip("Cronotasa (Desconectado)");
-
-  // El aviso va recién ahora: la línea no queda abierta, y cobrando, mientras el cuadro espera.
-  if (motivo) {
-    const Regional& regional = puertos.regional;
-    puertos.dialogos.MostrarMensaje("No se pudo guardar la conexión en activity.log: " + *motivo + "\n\n" +
-                                        "Comienzo: " + regional.TextoFechaHora(registro->Comienzo) + "\n" +
-                                        "Fin: " + regional.TextoFechaHora(registro->Fin) + "\n" +
-                                        "Minutos: " + regional.TextoNumero(registro->Minutos) + "\n" +
-                                        "Gasto total: $ " + regional.TextoImporte(registro->Gasto),
-                                    Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
-  }
+  AvisarRegistroPerdido(puertos, CortarSinAvisar(estado, vista, puertos));
 }
 
 void PedirCierre(Puertos& puertos) {

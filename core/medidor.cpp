@@ -10,7 +10,18 @@ namespace {
 
 std::string DosCifras(int32_t valor) { return valor < 10 ? "0" + std::to_string(valor) : std::to_string(valor); }
 
+std::string HorasMinutosSegundos(const EstadoSesion& estado) {
+  const std::string h = estado.intHoras == 0 ? "00" : std::to_string(estado.intHoras);
+  return h + ":" + DosCifras(estado.intMinutos) + ":" + DosCifras(estado.intSegundos);
+}
+
 }  // namespace
+
+std::string TextoTiempo(const EstadoSesion& estado) { return "Conectado durante:" + HorasMinutosSegundos(estado); }
+
+std::string TextoGasto(const EstadoSesion& estado, const Regional& regional) {
+  return "Gastado hasta el momento:$" + regional.TextoImporte(estado.sngGasto);
+}
 
 TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional) {
   estado.intSegundos += 1;
@@ -23,8 +34,7 @@ TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional) {
     }
   }
 
-  const std::string h = estado.intHoras == 0 ? "00" : std::to_string(estado.intHoras);
-  const std::string reloj = h + ":" + DosCifras(estado.intMinutos) + ":" + DosCifras(estado.intSegundos);
+  const std::string reloj = HorasMinutosSegundos(estado);
 
   // Se cobran solo los minutos completos, recalculados desde los contadores en cada pulso.
   estado.lngMinutosCobrados = estado.intHoras * 60 + estado.intMinutos;
@@ -32,8 +42,8 @@ TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional) {
                                        static_cast<double>(estado.lngMinutosCobrados));
 
   TextosMedidor textos;
-  textos.tiempo = "Conectado durante:" + reloj;
-  textos.gasto = "Gastado hasta el momento:$" + regional.TextoImporte(estado.sngGasto);
+  textos.tiempo = TextoTiempo(estado);
+  textos.gasto = TextoGasto(estado, regional);
 
   estado.intTurno += 1;
   if (estado.intTurno > 2) estado.intTurno = 1;

@@ -12,6 +12,10 @@ struct TextosMedidor {
   std::string tooltip;
 };
 
+// Los textos de la ventana para lo medido hasta ahora, sin avanzar.
+std::string TextoTiempo(const EstadoSesion& estado);
+std::string TextoGasto(const EstadoSesion& estado, const Regional& regional);
+
 // Un segundo más de conexión: cuenta, cobra los minutos completos y arma los tres textos.
 TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional);
 

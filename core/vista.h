@@ -18,4 +18,7 @@ class VistaPrincipal {
   virtual void ColocarIcono() = 0;
   virtual void Ocultar() = 0;
   virtual void Mostrar() = 0;
+  // La línea se cortó sola: un aviso que llegue aunque la ventana esté oculta (el área de
+  // notificación, o la barra de tareas si no hay).
+  virtual void AvisarLineaCortada(const std::string& titulo, const std::string& texto) = 0;
 };

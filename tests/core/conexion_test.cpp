@@ -76,9 +76,61 @@ TEST_F(Conexion, SiLaLineaSeCaeSeCortaYQuedaElRegistro) {
   EXPECT_EQ(estado.sngGasto, 0.0f);
   EXPECT_EQ(e.marcado.colgados, 1);
   EXPECT_FALSE(e.temporizador.activo);
-  // El pulso que encuentra la línea caída no avanza el medidor.
-  EXPECT_EQ(vista.llamadas,
-            (std::vector<std::string>{"MostrarDesconectado", "MostrarTooltip Cronotasa (Desconectado)"}));
+  // El pulso que encuentra la línea caída no avanza el medidor; el aviso lleva lo que mostraba la ventana.
+  EXPECT_EQ(vista.llamadas, (std::vector<std::string>{"MostrarDesconectado", "MostrarTooltip Cronotasa (Desconectado)",
+                                                      "AvisarLineaCortada Se cortó la línea | "
+                                                      "Conectado durante:00:05:30\n"
+                                                      "Gastado hasta el momento:$0,06"}));
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+}
+
+TEST_F(Conexion, ElAvisoDeLineaCortadaLlevaLosTextosQueMostrabaLaVentana) {
+  struct Caso {
+    int segundos;
+    std::string texto;
+  };
+  // Antes del primer pulso la ventana aún tiene los de la conexión anterior: el aviso da los de esta.
+  for (const Caso& c : {Caso{0, "Conectado durante:00:00:00\nGastado hasta el momento:$0,00"},
+                        Caso{59, "Conectado durante:00:00:59\nGastado hasta el momento:$0,00"},
+                        Caso{3600 + 3, "Conectado durante:1:00:03\nGastado hasta el momento:$0,75"}}) {
+    Conectar();
+    Pulsos(c.segundos);
+    const std::string tiempo = vista.tiempo, gasto = vista.gasto;
+    e.marcado.conectado = false;
+    vista.llamadas.clear();
+    Pulsos(1);
+    ASSERT_EQ(vista.llamadas.size(), 3u);
+    EXPECT_EQ(vista.llamadas[2], "AvisarLineaCortada Se cortó la línea | " + c.texto);
+    if (c.segundos > 0) {
+      EXPECT_EQ(c.texto, tiempo + "\n" + gasto);
+    }
+    e.marcado.conectado = true;
+  }
+}
+
+TEST_F(Conexion, CortarPorElUsuarioNoAvisa) {
+  Conectar();
+  Pulsos(61);
+  Cortar();
+  Cortar();
+  for (const std::string& llamada : vista.llamadas)
+    EXPECT_EQ(llamada.rfind("AvisarLineaCortada", 0), std::string::npos);
+}
+
+TEST_F(Conexion, LineaCortadaConRegistroQueNoSeGuardaAvisaYDespuesMuestraElCuadro) {
+  std::vector<std::string> orden;
+  e.marcado.bitacora = e.dialogos.bitacora = vista.bitacora = &orden;
+  e.disco.fallaEscribir[log] = "no queda espacio en el disco";
+  Conectar();
+  Pulsos(12 * 60 + 15);
+  e.marcado.conectado = false;
+  Pulsos(1);
+  EXPECT_EQ(orden, (std::vector<std::string>{"Colgar", "AvisarLineaCortada", "MostrarMensaje"}));
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto.rfind("No se pudo guardar la conexión en activity.log: no queda espacio", 0),
+            0u);
+  EXPECT_EQ(vista.llamadas.back(),
+            "AvisarLineaCortada Se cortó la línea | Conectado durante:00:12:15\nGastado hasta el momento:$0,15");
 }
 
 TEST_F(Conexion, CortarAntesDelPrimerMinutoNoDejaRegistroYLaVentanaConservaLosTextos) {

@@ -39,6 +39,11 @@ struct VistaGrabada final : VistaPrincipal {
   void ColocarIcono() override { llamadas.push_back("ColocarIcono"); }
   void Ocultar() override { llamadas.push_back("Ocultar"); }
   void Mostrar() override { llamadas.push_back("Mostrar"); }
+  void AvisarLineaCortada(const std::string& titulo, const std::string& texto) override {
+    llamadas.push_back("AvisarLineaCortada " + titulo + " | " + texto);
+    if (bitacora) bitacora->push_back("AvisarLineaCortada");
+  }
+  std::vector<std::string>* bitacora = nullptr;
 };
 
 struct MarcadoFalso final : ServicioMarcado {
