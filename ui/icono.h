@@ -3,5 +3,8 @@
 
 #include <QIcon>
 
-// El dibujo del programa, el mismo para la ventana y el área de notificación.
+// El dibujo del programa, el de sus ventanas y el del menú del escritorio.
 QIcon IconoDelPrograma();
+
+// El del área de notificación: el mismo dibujo con una luz encendida (conectado) o apagada.
+QIcon IconoDeLaBandeja(bool conectado);
