@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_main.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "apariencia.h"
 #include "arranque.h"
@@ -15,7 +22,6 @@
 #include "estado.h"
 #include "frm_informes.h"
 #include "puertos.h"
-#include "tray.h"
 
 namespace {
 
@@ -35,6 +41,13 @@ const QCursor& CursorDeMano() {
   return cursor;
 }
 
+// Una etiqueta que puede tener el foco se dibuja a través de un documento de texto, que toma el color
+// de QPalette::Text cuando está deshabilitada: los dos papeles de la paleta llevan el mismo color de letra.
+void ColorDeLetra(QPalette& paleta, const QColor& letra) {
+  paleta.setColor(QPalette::WindowText, letra);
+  paleta.setColor(QPalette::Text, letra);
+}
+
 QLabel* CrearEtiqueta(QWidget* ventana, const char* nombre, const QString& texto, const QRect& lugar,
                       const QColor& fondo, const QColor& letra, const QFont& fuente, Qt::Alignment alineacion) {
   auto* etiqueta = new QLabel(texto, ventana);
@@ -44,7 +57,7 @@ QLabel* CrearEtiqueta(QWidget* ventana, const char* nombre, const QString& texto
   QPalette paleta = etiqueta->palette();
   // En todos los grupos: una etiqueta deshabilitada conserva sus colores.
   paleta.setColor(QPalette::Window, fondo);
-  paleta.setColor(QPalette::WindowText, letra);
+  ColorDeLetra(paleta, letra);
   etiqueta->setPalette(paleta);
   etiqueta->setFont(fuente);
   etiqueta->setAlignment(alineacion);
@@ -54,13 +67,76 @@ QLabel* CrearEtiqueta(QWidget* ventana, const char* nombre, const QString& texto
   return etiqueta;
 }
 
+// Marca las etiquetas que son comandos: para los lectores de pantalla son botones.
+constexpr char kEsComando[] = "cronotasaComando";
+
+// Una etiqueta de comando como la ve un lector de pantalla: un botón con su texto por nombre, que
+// responde o no como la etiqueta y que se pulsa como ella. La etiqueta sigue dibujándose igual.
+class ComandoAccesible final : public QAccessibleWidget {
+ public:
+  explicit ComandoAccesible(QLabel* etiqueta) : QAccessibleWidget(etiqueta, QAccessible::PushButton) {}
+
+  QString text(QAccessible::Text tipo) const override {
+    if (tipo == QAccessible::Name && widget()->accessibleName().isEmpty()) return Etiqueta()->text();
+    return QAccessibleWidget::text(tipo);
+  }
+
+  QStringList actionNames() const override {
+    QStringList nombres = QAccessibleWidget::actionNames();
+    if (widget()->isEnabled()) nombres.prepend(pressAction());
+    return nombres;
+  }
+
+  void doAction(const QString& accion) override {
+    if (accion != pressAction()) {
+      QAccessibleWidget::doAction(accion);
+      return;
+    }
+    // Después de responder: un comando puede abrir un cuadro modal, y el lector espera la respuesta.
+    QPointer<QLabel> etiqueta = Etiqueta();
+    QTimer::singleShot(0, etiqueta, [etiqueta] {
+      if (auto* ventana = qobject_cast<frmMain*>(etiqueta->window())) ventana->Activar(etiqueta);
+    });
+  }
+
+  QStringList keyBindingsForAction(const QString& accion) const override {
+    if (accion == pressAction()) return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(accion);
+  }
+
+ private:
+  QLabel* Etiqueta() const { return static_cast<QLabel*>(widget()); }
+};
+
+QAccessibleInterface* FabricaDeComandos(const QString& clase, QObject* objeto) {
+  if (clase == QLatin1String("QLabel") && objeto && objeto->property(kEsComando).toBool()) {
+    return new ComandoAccesible(static_cast<QLabel*>(objeto));
+  }
+  return nullptr;
+}
+
+// La marca se pone después de crear la etiqueta, y Qt ya le armó entonces la interfaz de un texto:
+// se la descarta para que la próxima consulta la presente como botón.
+void MarcarComoComando(QLabel* etiqueta) {
+  static const bool instalada = (QAccessible::installFactory(FabricaDeComandos), true);
+  static_cast<void>(instalada);
+  etiqueta->setProperty(kEsComando, true);
+  etiqueta->setFocusPolicy(Qt::TabFocus);
+  // El menú del clic derecho es el de la ventana, no el de copiar texto.
+  etiqueta->setContextMenuPolicy(Qt::NoContextMenu);
+  QAccessibleInterface* previa = QAccessible::queryAccessibleInterface(etiqueta);
+  if (previa && previa->role() != QAccessible::PushButton) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(previa));
+  }
+}
+
 // Activo: subrayado y pervinca; inactivo: sin subrayar y gris.
 void AplicarApariencia(QLabel* comando, bool activo) {
   QFont fuente = comando->font();
   fuente.setUnderline(activo);
   comando->setFont(fuente);
   QPalette paleta = comando->palette();
-  paleta.setColor(QPalette::WindowText, activo ? kPervinca : kGris);
+  ColorDeLetra(paleta, activo ? kPervinca : kGris);
   comando->setPalette(paleta);
 }
 
@@ -102,6 +178,14 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
                                 .arg(kNegro.name(), kAzul.name(), kBlanco.name()));
   }
   for (QLabel* comando : {lblConectar, lblCortar, lblInforme, lblCerrar}) comando->setCursor(CursorDeMano());
+  // Con Tab en el orden en que se leen, empezando por "Conectar": la fila de conexión, el informe,
+  // el cierre y después los dos de la esquina. Un clic no mueve el foco.
+  QLabel* anterior = nullptr;
+  for (QLabel* comando : {lblConectar, lblCortar, lblInforme, lblCerrar, lblControlMin, lblControlCerrar}) {
+    MarcarComoComando(comando);
+    if (anterior) setTabOrder(anterior, comando);
+    anterior = comando;
+  }
 
   tmrTiempo = new QTimer(this);
   tmrTiempo->setObjectName(QStringLiteral("tmrTiempo"));
@@ -112,6 +196,8 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   Tray1 = new Tray(this);
   Tray1->setObjectName(QStringLiteral("Tray1"));
   connect(Tray1, &Tray::Restaurar, this, [this](int) { Mostrar(); });
+  connect(Tray1, &Tray::Pedido, this, &frmMain::Ordenar);
+  connect(Tray1, &Tray::MenuPorAbrir, this, &frmMain::ActualizarMenu);
   // Diferido: el cambio puede notarse dentro de un showEvent, donde no se cambian las banderas.
   connect(Tray1, &Tray::AreaDeNotificacionCambiada, this, &frmMain::SeguirAreaDeNotificacion, Qt::QueuedConnection);
 
@@ -121,6 +207,7 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   // Un filtro de toda la aplicación: ve los clics de las etiquetas y el aviso de salida, porque al
   // salir Qt cierra todas las ventanas y ese cierre no es un pedido del usuario.
   qApp->installEventFilter(this);
+  ActualizarMenu();
 }
 
 frmMain::~frmMain() { delete informe_; }
@@ -143,6 +230,8 @@ void frmMain::MostrarConectado() {
   AplicarApariencia(lblCortar, true);
   lblCortar->setEnabled(true);
   lblTiempo->setCursor(Qt::BusyCursor);
+  Tray1->MostrarConexion(true);
+  ActualizarMenu();
 }
 
 void frmMain::MostrarDesconectado() {
@@ -151,6 +240,8 @@ void frmMain::MostrarDesconectado() {
   AplicarApariencia(lblCortar, false);
   lblCortar->setEnabled(false);
   lblTiempo->unsetCursor();
+  Tray1->MostrarConexion(false);
+  ActualizarMenu();
 }
 
 void frmMain::DeshabilitarConectar() {
@@ -187,6 +278,16 @@ void frmMain::Mostrar() {
   activateWindow();
 }
 
+void frmMain::AvisarLineaCortada(const std::string& titulo, const std::string& texto) {
+  Tray1->Revisar();
+  if (Tray1->HayAreaDeNotificacion() && QSystemTrayIcon::supportsMessages()) {
+    Tray1->Avisar(QString::fromStdString(titulo), QString::fromStdString(texto));
+  } else {
+    // Sin área de notificación la ventana está en la barra de tareas: que pida atención allí.
+    QApplication::alert(this);
+  }
+}
+
 void frmMain::FinForzado() {
   if (!puertos_) return;
   CortarAlSalir(estado_, *this, *puertos_);
@@ -199,6 +300,7 @@ bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
       if (objeto == qApp) saliendo_ = true;
       break;
     case QEvent::MouseButtonPress: {
+      if (auto* widget = qobject_cast<QWidget*>(objeto); widget && widget->window() == this) UsarTeclado(false);
       QLabel* etiqueta = Comando(objeto);
       if (etiqueta && static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
         presionada_ = etiqueta;
@@ -211,17 +313,143 @@ bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
       const auto* raton = static_cast<QMouseEvent*>(evento);
       if (etiqueta && raton->button() == Qt::LeftButton) {
         // Como el clic de una etiqueta: se suelta el botón sobre la misma etiqueta donde se apretó.
-        const bool clic =
-            presionada_ == etiqueta && etiqueta->isEnabled() && etiqueta->rect().contains(raton->position().toPoint());
+        const bool clic = presionada_ == etiqueta && etiqueta->rect().contains(raton->position().toPoint());
         presionada_ = nullptr;
-        if (clic) Clic(etiqueta);
+        if (clic) Activar(etiqueta);
         return true;
       }
       break;
     }
+    case QEvent::KeyPress: {
+      auto* widget = qobject_cast<QWidget*>(objeto);
+      if (!widget || widget->window() != this) break;
+      const auto* tecla = static_cast<QKeyEvent*>(evento);
+      switch (tecla->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: UsarTeclado(true); break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          // Enter del teclado numérico también; con Ctrl, Alt o Mayúsculas es otra cosa.
+          if (QLabel* etiqueta = Comando(objeto); etiqueta && (tecla->modifiers() & ~Qt::KeypadModifier) == 0) {
+            UsarTeclado(true);
+            if (!tecla->isAutoRepeat()) Activar(etiqueta);
+            return true;
+          }
+          break;
+        default: break;
+      }
+      break;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      if (QLabel* etiqueta = Comando(objeto)) etiqueta->update();
+      break;
+    case QEvent::Paint:
+      if (QLabel* etiqueta = Comando(objeto); etiqueta && teclado_ && etiqueta->hasFocus()) {
+        // Primero la etiqueta tal cual, después la marca encima.
+        objeto->event(evento);
+        DibujarMarcaDeFoco(etiqueta);
+        return true;
+      }
+      break;
+    case QEvent::EnabledChange:
+      if (QLabel* etiqueta = Comando(objeto)) {
+        // Qt no se lo dice a los lectores de pantalla: que sepan que el botón dejó de responder o volvió.
+        QAccessible::State cambio;
+        cambio.disabled = true;
+        QAccessibleStateChangeEvent aviso(etiqueta, cambio);
+        QAccessible::updateAccessibility(&aviso);
+        ActualizarMenu();
+      }
+      break;
     default: break;
   }
   return QWidget::eventFilter(objeto, evento);
+}
+
+void frmMain::Activar(QLabel* comando) {
+  if (!comando || !Comando(comando) || !comando->isEnabled()) return;
+  // Mientras un cuadro modal espera, la ventana no responde; el menú del ícono tampoco.
+  if (QApplication::activeModalWidget()) return;
+  Clic(comando);
+}
+
+void frmMain::Ordenar(Tray::Orden orden) {
+  switch (orden) {
+    case Tray::Orden::Conectar: Activar(lblConectar); break;
+    case Tray::Orden::Cortar: Activar(lblCortar); break;
+    case Tray::Orden::Informe: Activar(lblInforme); break;
+    case Tray::Orden::Cerrar: Activar(lblCerrar); break;
+    case Tray::Orden::CambiarPrecios: break;
+  }
+}
+
+void frmMain::ActualizarMenu() {
+  if (!Tray1) return;
+  const bool libre = QApplication::activeModalWidget() == nullptr;
+  Tray1->HabilitarOrden(Tray::Orden::Conectar, libre && lblConectar->isEnabled());
+  Tray1->HabilitarOrden(Tray::Orden::Cortar, libre && lblCortar->isEnabled());
+  Tray1->HabilitarOrden(Tray::Orden::Informe, libre && lblInforme->isEnabled());
+  Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
+  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, false);
+}
+
+void frmMain::UsarTeclado(bool teclado) {
+  if (teclado == teclado_) return;
+  teclado_ = teclado;
+  if (QLabel* enfocada = Comando(focusWidget())) enfocada->update();
+}
+
+void frmMain::DibujarMarcaDeFoco(QLabel* etiqueta) {
+  // Punteada y blanca, dentro de la etiqueta (y de su borde, si tiene): se ve sobre el azul marino
+  // y sobre el azul sin tapar el texto.
+  QPainter pintor(etiqueta);
+  QPen punteado(kBlanco, 1);
+  punteado.setDashPattern({1.0, 1.0});  // un píxel sí y uno no, como la marca de foco de Windows
+  pintor.setPen(punteado);
+  const int margen = etiqueta == lblControlMin || etiqueta == lblControlCerrar ? 3 : 2;
+  pintor.drawRect(etiqueta->rect().adjusted(margen, margen, -margen - 1, -margen - 1));
+}
+
+void frmMain::mousePressEvent(QMouseEvent* evento) {
+  if (evento->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(evento);
+    return;
+  }
+  arrastrando_ = true;
+  moviendo_ = false;
+  inicioArrastre_ = evento->globalPosition().toPoint();
+  agarre_ = inicioArrastre_ - pos();
+  evento->accept();
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* evento) {
+  if (!arrastrando_ || !(evento->buttons() & Qt::LeftButton)) {
+    QWidget::mouseMoveEvent(evento);
+    return;
+  }
+  const QPoint donde = evento->globalPosition().toPoint();
+  if (!moviendo_) {
+    // Un temblor del pulso no mueve la ventana.
+    if ((donde - inicioArrastre_).manhattanLength() < QApplication::startDragDistance()) return;
+    moviendo_ = true;
+    // Donde hay un gestor de ventanas, él mueve (y respeta los bordes de la pantalla y los paneles).
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+      arrastrando_ = false;
+      return;
+    }
+  }
+  move(donde - agarre_);
+  evento->accept();
+}
+
+void frmMain::mouseReleaseEvent(QMouseEvent* evento) {
+  if (evento->button() == Qt::LeftButton) {
+    arrastrando_ = false;
+    moviendo_ = false;
+  }
+  QWidget::mouseReleaseEvent(evento);
 }
 
 QLabel* frmMain::Comando(QObject* objeto) const {

@@ -4,11 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "tray.h"
 #include "vista.h"
 
 class QLabel;
 class QTimer;
-class Tray;
 class frmInformes;
 struct Directorios;
 struct EstadoSesion;
@@ -43,6 +43,11 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void ColocarIcono() override;
   void Ocultar() override;
   void Mostrar() override;
+  void AvisarLineaCortada(const std::string& titulo, const std::string& texto) override;
+
+  // Un comando pedido por el teclado, el menú del ícono o un lector de pantalla: lo mismo que un
+  // clic en su etiqueta, y solo si ella respondería a uno.
+  void Activar(QLabel* comando);
 
  public slots:
   // El sistema termina el programa (fin de la sesión, una señal): la conexión medida se corta
@@ -53,11 +58,22 @@ class frmMain final : public QWidget, public VistaPrincipal {
   bool eventFilter(QObject* objeto, QEvent* evento) override;
   void closeEvent(QCloseEvent* evento) override;
   void showEvent(QShowEvent* evento) override;
+  // Sin barra de título, la ventana se mueve arrastrando su fondo.
+  void mousePressEvent(QMouseEvent* evento) override;
+  void mouseMoveEvent(QMouseEvent* evento) override;
+  void mouseReleaseEvent(QMouseEvent* evento) override;
 
  private:
   // La etiqueta clicable que es `objeto`, o nada.
   QLabel* Comando(QObject* objeto) const;
   void Clic(QLabel* etiqueta);
+  void Ordenar(Tray::Orden orden);
+  // Las órdenes del menú del ícono, habilitadas cuando responde la etiqueta del mismo nombre.
+  void ActualizarMenu();
+  // El teclado empezó a usarse (se dibuja la marca del foco) o lo dejó el ratón (se borra).
+  void UsarTeclado(bool teclado);
+  // La marca del foco sobre lo que la etiqueta acaba de dibujar.
+  void DibujarMarcaDeFoco(QLabel* etiqueta);
   void AbrirInforme();
   void SeguirAreaDeNotificacion(bool disponible);
   void PonerEnBarraDeTareas(bool enBarra);
@@ -74,12 +90,18 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QLabel* lblControlMin;
   QLabel* lblControlCerrar;
   QTimer* tmrTiempo;
-  Tray* Tray1;
+  Tray* Tray1 = nullptr;
 
   QPointer<frmInformes> informe_;
   QLabel* presionada_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;
   bool saliendo_ = false;
-  bool oculta_ = false;  // con "_", hacia el área de notificación
+  bool oculta_ = false;   // con "_", hacia el área de notificación
+  bool teclado_ = false;  // la marca del foco, solo desde que se usa el teclado
+  // El arrastre del fondo: dónde se apretó, respecto de la esquina de la ventana.
+  bool arrastrando_ = false;
+  bool moviendo_ = false;
+  QPoint agarre_;
+  QPoint inicioArrastre_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -12,33 +13,59 @@
 
 namespace {
 
-// El menú no tiene motivo propio entre los de QSystemTrayIcon; se le da uno que no choque.
+// El menú y el mensaje no tienen motivo propio entre los de QSystemTrayIcon; se les da uno que no choque.
 constexpr int kMotivoMenu = 100;
+constexpr int kMotivoMensaje = 101;
 
-// El del programa, que ya se decodificó para las ventanas: decodificar las cuatro imágenes otra vez
-// era lo más caro de construir la ventana principal.
-QIcon IconoYaCargado() {
-  const QIcon delPrograma = QGuiApplication::windowIcon();
-  return delPrograma.isNull() ? IconoDelPrograma() : delPrograma;
-}
+// Lo que tarda en irse el mensaje si nadie lo toca.
+constexpr int kDuracionMensajeMs = 15000;
+
+struct DatosOrden {
+  Tray::Orden orden;
+  const char* nombre;
+  const char* texto;
+};
+
+constexpr DatosOrden kOrdenes[] = {
+    {Tray::Orden::Conectar, "Conectar", "Conectar"},
+    {Tray::Orden::Cortar, "Cortar", "Cortar"},
+    {Tray::Orden::Informe, "Informe", "Informe"},
+    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…"},
+    {Tray::Orden::Cerrar, "Cerrar", "Cerrar"},
+};
 
 }  // namespace
 
 Tray::Tray(QObject* parent)
     : QObject(parent),
-      icono_(new QSystemTrayIcon(IconoYaCargado(), this)),
+      icono_(new QSystemTrayIcon(this)),
       menu_(new QMenu),
+      conectadoIcono_(IconoDeLaBandeja(true)),
+      desconectadoIcono_(IconoDeLaBandeja(false)),
       disponible_(QSystemTrayIcon::isSystemTrayAvailable()) {
   icono_->setObjectName(QStringLiteral("icono"));
+  icono_->setIcon(desconectadoIcono_);
   icono_->setToolTip(QStringLiteral("Cronotasa (Desconectado)"));
   menu_->setObjectName(QStringLiteral("menu"));
-  // Algunos escritorios no muestran un ícono sin menú.
-  connect(menu_->addAction(QStringLiteral("Mostrar")), &QAction::triggered, this,
-          [this] { emit Restaurar(kMotivoMenu); });
+  QAction* mostrar = menu_->addAction(QStringLiteral("Mostrar"));
+  mostrar->setObjectName(QStringLiteral("Mostrar"));
+  connect(mostrar, &QAction::triggered, this, [this] { emit Restaurar(kMotivoMenu); });
+  for (const DatosOrden& datos : kOrdenes) {
+    // Separadas como en la ventana: la conexión, el informe y los precios, el cierre.
+    if (datos.orden == Orden::Conectar || datos.orden == Orden::Informe || datos.orden == Orden::Cerrar) {
+      menu_->addSeparator();
+    }
+    QAction* accion = menu_->addAction(QString::fromUtf8(datos.texto));
+    accion->setObjectName(QLatin1String(datos.nombre));
+    const Orden orden = datos.orden;
+    connect(accion, &QAction::triggered, this, [this, orden] { emit Pedido(orden); });
+  }
+  connect(menu_, &QMenu::aboutToShow, this, &Tray::MenuPorAbrir);
   icono_->setContextMenu(menu_);
   connect(icono_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason motivo) {
     if (motivo == QSystemTrayIcon::Trigger || motivo == QSystemTrayIcon::DoubleClick) emit Restaurar(motivo);
   });
+  connect(icono_, &QSystemTrayIcon::messageClicked, this, [this] { emit Restaurar(kMotivoMensaje); });
 
   // En X11 la plataforma avisa cuando aparece o desaparece la bandeja del sistema. Esa interfaz no es
   // pública: se la busca por su nombre, y si no está se revisa en los momentos en que importa.
@@ -71,6 +98,27 @@ void Tray::FijarTooltip(const QString& texto) {
 }
 
 QString Tray::Tooltip() const { return icono_->toolTip(); }
+
+void Tray::MostrarConexion(bool conectado) {
+  if (conectado == conectado_) return;
+  conectado_ = conectado;
+  icono_->setIcon(conectado ? conectadoIcono_ : desconectadoIcono_);
+}
+
+QAction* Tray::Accion(Orden orden) const {
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.orden == orden) return menu_->findChild<QAction*>(QLatin1String(datos.nombre));
+  }
+  return nullptr;
+}
+
+void Tray::HabilitarOrden(Orden orden, bool habilitada) {
+  if (QAction* accion = Accion(orden)) accion->setEnabled(habilitada);
+}
+
+void Tray::Avisar(const QString& titulo, const QString& texto) {
+  icono_->showMessage(titulo, texto, desconectadoIcono_, kDuracionMensajeMs);
+}
 
 void Tray::Revisar() {
   const bool disponible = QSystemTrayIcon::isSystemTrayAvailable();

@@ -5,21 +5,36 @@
 #include <QObject>
 #include <QString>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
 // El ícono del área de notificación: dibujo, tooltip, una operación para empezar a mostrarse y un
-// evento para volver a la ventana (clic, doble clic o "Mostrar" del menú).
+// evento para volver a la ventana (clic, doble clic o "Mostrar" del menú). Su menú repite los
+// comandos de la ventana, y sus mensajes avisan lo que pasa mientras la ventana está oculta.
 class Tray final : public QObject {
   Q_OBJECT
 
  public:
+  // Las órdenes del menú, además de "Mostrar".
+  enum class Orden { Conectar, Cortar, Informe, CambiarPrecios, Cerrar };
+  Q_ENUM(Orden)
+
   explicit Tray(QObject* parent = nullptr);
   ~Tray() override;
 
   void Iniciar();
   void FijarTooltip(const QString& texto);
   QString Tooltip() const;
+
+  // La luz del dibujo: encendida mientras se mide una conexión.
+  void MostrarConexion(bool conectado);
+  bool Conectado() const { return conectado_; }
+
+  void HabilitarOrden(Orden orden, bool habilitada);
+
+  // Un mensaje del área de notificación (o del servicio de avisos del escritorio, donde lo hay).
+  void Avisar(const QString& titulo, const QString& texto);
 
   // Si hay un área de notificación donde mostrar el ícono, según la última revisión.
   bool HayAreaDeNotificacion() const { return disponible_; }
@@ -29,12 +44,20 @@ class Tray final : public QObject {
   void Revisar();
 
  signals:
-  // El argumento es la forma en que se pidió (clic, doble clic, menú); la ventana no lo usa.
+  // El argumento es la forma en que se pidió (clic, doble clic, menú, mensaje); la ventana no lo usa.
   void Restaurar(int motivo);
+  void Pedido(Tray::Orden orden);
+  // El menú está por abrirse: las órdenes se ponen al día con lo que responde la ventana.
+  void MenuPorAbrir();
   void AreaDeNotificacionCambiada(bool disponible);
 
  private:
+  QAction* Accion(Orden orden) const;
+
   QSystemTrayIcon* icono_;
   QMenu* menu_;
+  QIcon conectadoIcono_;
+  QIcon desconectadoIcono_;
+  bool conectado_ = false;
   bool disponible_;
 };

@@ -5,20 +5,91 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeView>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "banco.h"
+#include "frm_informes.h"
+#include "icono.h"
+#include "imagen.h"
 #include "tray.h"
 #include "xvfb.h"
 
 namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
+
+const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Cambiar precios…", "Cerrar"};
+
+// Las órdenes del menú que responderían si se abriera ahora.
+QStringList Habilitadas(Banco& b) {
+  QMenu* menu = IconoDe(b)->contextMenu();
+  emit menu->aboutToShow();
+  QStringList habilitadas;
+  for (QAction* accion : menu->actions()) {
+    if (!accion->isSeparator() && accion->isEnabled()) habilitadas << accion->text();
+  }
+  return habilitadas;
+}
+
+QStringList Sin(QStringList lista, const QStringList& quitar) {
+  for (const QString& q : quitar) lista.removeAll(q);
+  return lista;
+}
+
+void Elegir(Banco& b, const QString& texto) {
+  for (QAction* accion : IconoDe(b)->contextMenu()->actions()) {
+    if (accion->text() == texto) {
+      accion->trigger();
+      return;
+    }
+  }
+  QFAIL(qPrintable(QStringLiteral("no está en el menú: %1").arg(texto)));
+}
+
+bool MismaImagen(const QIcon& a, const QIcon& b, int lado) {
+  return a.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32) ==
+         b.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// El mensaje del área de notificación a la vista, o nada.
+QWidget* MensajeALaVista() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (QByteArray(w->metaObject()->className()) == "QBalloonTip" && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+QStringList TextosDe(QWidget* w) {
+  QStringList textos;
+  for (QLabel* l : w->findChildren<QLabel*>()) {
+    if (!l->text().isEmpty()) textos << l->text();
+  }
+  return textos;
+}
+
+frmInformes* InformeAbierto() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* informe = qobject_cast<frmInformes*>(w); informe && informe->isVisible()) return informe;
+  }
+  return nullptr;
+}
+
+// Cuántos píxeles de la luz encendida hay en el ícono, tal como está en la pantalla.
+int LuzEnPantalla(QSystemTrayIcon* icono) {
+  const QRect lugar = icono->geometry();
+  const QImage pantalla =
+      QGuiApplication::primaryScreen()->grabWindow(0, lugar.x(), lugar.y(), lugar.width(), lugar.height()).toImage();
+  return ContarColor(pantalla, pantalla.rect(), QColor(0x4c, 0xff, 0x4c), 40);
+}
 
 }  // namespace
 
@@ -36,6 +107,13 @@ class BandejaTest : public QObject {
   void mostrarDesdeElMenu();
   void tooltipALaVistaSigueAlMedidor();
   void areaQueDesapareceYReaparece();
+  void dosDibujosQueSeDistinguenEnGris();
+  void laLuzDelIconoSigueALaConexion();
+  void menuHabilitadoComoLaVentana();
+  void menuMientrasEsperaUnCuadro();
+  void ordenesDelMenuComoLosClics();
+  void avisoCuandoLaLineaSeCortaSola();
+  void sinAvisoCuandoCortaElUsuario();
 
  private:
   XvfbServer& x_;
@@ -59,9 +137,14 @@ void BandejaTest::iconoAlArrancar() {
   QVERIFY(IconoDe(b)->isVisible());
   QCOMPARE(IconoDe(b)->toolTip(), QStringLiteral("Cronotasa (Desconectado)"));
   QVERIFY(!IconoDe(b)->icon().isNull());
+  QVERIFY(MismaImagen(IconoDe(b)->icon(), IconoDeLaBandeja(false), 16));
   QMenu* menu = IconoDe(b)->contextMenu();
   QVERIFY(menu);
-  QCOMPARE(menu->actions().size(), 1);
+  QStringList textos;
+  for (QAction* accion : menu->actions()) {
+    if (!accion->isSeparator()) textos << accion->text();
+  }
+  QCOMPARE(textos, kMenu);
   QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Mostrar"));
 }
 
@@ -164,6 +247,195 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   QCOMPARE(b.ventana->windowType(), Qt::Tool);
   emit IconoDe(b)->activated(QSystemTrayIcon::Trigger);
   QVERIFY(b.ventana->isVisible());
+}
+
+void BandejaTest::dosDibujosQueSeDistinguenEnGris() {
+  const QIcon conectado = IconoDeLaBandeja(true), desconectado = IconoDeLaBandeja(false);
+  for (const int lado : {16, 24, 32, 48}) {
+    const QImage a = conectado.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage d = desconectado.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(a.size(), QSize(lado, lado));
+    QCOMPARE(d.size(), QSize(lado, lado));
+    // La luz: en gris, una mancha clara contra una oscura, de al menos un noveno del cuadrante.
+    int distintos = 0;
+    for (int y = 0; y < lado; ++y) {
+      for (int x = 0; x < lado; ++x) {
+        const QRgb pa = a.pixel(x, y), pd = d.pixel(x, y);
+        const bool enLaLuz = x >= lado / 2 && y < lado / 2;
+        if (!enLaLuz) {
+          // El resto del dibujo es el mismo: se reconoce el programa en los dos.
+          QVERIFY2(pa == pd, qPrintable(QStringLiteral("%1 px: distintos en %2,%3").arg(lado).arg(x).arg(y)));
+          continue;
+        }
+        if (qGray(pa) - qGray(pd) > 80 && qAlpha(pa) > 200 && qAlpha(pd) > 200) ++distintos;
+      }
+    }
+    QVERIFY2(distintos >= lado * lado / 36, qPrintable(QStringLiteral("%1 px: %2 píxeles").arg(lado).arg(distintos)));
+  }
+  // Fuera de la luz es el dibujo del programa.
+  const QImage programa = IconoDelPrograma().pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage bandeja = IconoDeLaBandeja(false).pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32);
+  QCOMPARE(programa.copy(0, 24, 48, 24), bandeja.copy(0, 24, 48, 24));
+}
+
+void BandejaTest::laLuzDelIconoSigueALaConexion() {
+  Banco b;
+  b.Arrancar();
+  QSystemTrayIcon* icono = IconoDe(b);
+  QTRY_VERIFY_WITH_TIMEOUT(icono->geometry().isValid(), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(LuzEnPantalla(icono), 0, 5000);
+  b.Clic("lblConectar");
+  QVERIFY(MismaImagen(icono->icon(), IconoDeLaBandeja(true), 16));
+  QTRY_VERIFY_WITH_TIMEOUT(LuzEnPantalla(icono) >= 4, 5000);
+  b.Pulsos(2);
+  QVERIFY(MismaImagen(icono->icon(), IconoDeLaBandeja(true), 24));
+  b.Clic("lblCortar");
+  QVERIFY(MismaImagen(icono->icon(), IconoDeLaBandeja(false), 24));
+  QTRY_COMPARE_WITH_TIMEOUT(LuzEnPantalla(icono), 0, 5000);
+  // También cuando la línea se corta sola.
+  b.Clic("lblConectar");
+  QVERIFY(MismaImagen(icono->icon(), IconoDeLaBandeja(true), 16));
+  b.marcado.conectado = false;
+  b.Pulsos(1);
+  QVERIFY(MismaImagen(icono->icon(), IconoDeLaBandeja(false), 16));
+  QTRY_COMPARE_WITH_TIMEOUT(LuzEnPantalla(icono), 0, 5000);
+}
+
+void BandejaTest::menuHabilitadoComoLaVentana() {
+  {
+    Banco b;
+    b.Arrancar();
+    // Al arrancar "Cortar" responde, como su etiqueta.
+    QCOMPARE(Habilitadas(b), kMenu);
+    b.Clic("lblConectar");
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cambiar precios…"}));
+    b.Clic("lblCortar");
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Cortar"}));
+  }
+  {
+    Banco b(true, false);  // sin registro, "Informe" no responde en toda la ejecución
+    b.Arrancar();
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Informe"}));
+    b.Clic("lblConectar");
+    b.Pulsos(61);
+    b.Clic("lblCortar");
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Informe", "Cortar"}));
+  }
+  {
+    Banco b(false, true);  // un precio rechazado: "Conectar" no responde
+    b.dialogos.respuestas = {std::string("0"), std::string("0,0118")};
+    b.Arrancar();
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar"}));
+    b.Clic("lblCortar");
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cortar"}));
+  }
+}
+
+void BandejaTest::menuMientrasEsperaUnCuadro() {
+  Banco b;
+  b.Arrancar();
+  // Mientras un cuadro modal espera, la ventana no responde: el menú solo la muestra.
+  QDialog cuadro;
+  cuadro.setModal(true);
+  cuadro.show();
+  QCOMPARE(QApplication::activeModalWidget(), &cuadro);
+  QCOMPARE(Habilitadas(b), QStringList({"Mostrar"}));
+  Elegir(b, QStringLiteral("Conectar"));
+  Elegir(b, QStringLiteral("Cerrar"));
+  QCOMPARE(b.marcado.marcados, 0);
+  QCOMPARE(b.programa.terminado, 0);
+  cuadro.hide();
+  QCOMPARE(Habilitadas(b), kMenu);
+}
+
+void BandejaTest::ordenesDelMenuComoLosClics() {
+  Banco b;
+  b.Escribir("activity.log", "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n");
+  b.Arrancar();
+  b.Clic("lblControlMin");
+  QVERIFY(!b.ventana->isVisible());
+
+  // Todo desde el ícono, con la ventana oculta.
+  Elegir(b, QStringLiteral("Conectar"));
+  QCOMPARE(b.marcado.marcados, 1);
+  QVERIFY(b.ventana->Temporizador().isActive());
+  QVERIFY(!b.Etiqueta("lblConectar")->isEnabled());
+  Elegir(b, QStringLiteral("Conectar"));  // ya no responde
+  QCOMPARE(b.marcado.marcados, 1);
+  b.Pulsos(61);
+
+  Elegir(b, QStringLiteral("Cerrar"));
+  QCOMPARE(b.programa.terminado, 0);
+  QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe cortar antes de cerrar el programa!"));
+  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string("¡Atención!"));
+  QVERIFY(b.ventana->Temporizador().isActive());
+
+  Elegir(b, QStringLiteral("Cortar"));
+  QCOMPARE(b.marcado.colgados, 1);
+  QVERIFY(!b.ventana->Temporizador().isActive());
+  QCOMPARE(b.Leer("activity.log").count('\n'), 2);
+  QVERIFY(!b.ventana->isVisible());
+
+  Elegir(b, QStringLiteral("Informe"));
+  frmInformes* informe = InformeAbierto();
+  QVERIFY(informe);
+  QCOMPARE(informe->findChild<QTreeView*>(QStringLiteral("lvInforme"))->model()->rowCount(), 2);
+  informe->close();
+
+  Elegir(b, QStringLiteral("Mostrar"));
+  QVERIFY(b.ventana->isVisible());
+  Elegir(b, QStringLiteral("Cerrar"));
+  QCOMPARE(b.programa.terminado, 1);
+  QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
+}
+
+void BandejaTest::avisoCuandoLaLineaSeCortaSola() {
+  Banco b;
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  b.Clic("lblConectar");
+  b.Pulsos(65);
+  b.Clic("lblControlMin");
+  QVERIFY(!b.ventana->isVisible());
+  QCOMPARE(MensajeALaVista(), nullptr);
+
+  b.marcado.conectado = false;
+  b.Pulsos(1);
+  QVERIFY(!b.ventana->Temporizador().isActive());
+  QTRY_VERIFY_WITH_TIMEOUT(MensajeALaVista() != nullptr, 5000);
+  const QStringList textos = TextosDe(MensajeALaVista());
+  QVERIFY2(textos.contains(QStringLiteral("Se cortó la línea")), qPrintable(textos.join('|')));
+  QVERIFY2(textos.contains(QStringLiteral("Conectado durante:00:01:05\nGastado hasta el momento:$0,01")),
+           qPrintable(textos.join('|')));
+  // Lo mismo que quedó en la ventana, que sigue oculta hasta que se la pida.
+  QCOMPARE(b.Etiqueta("lblTiempo")->text(), QStringLiteral("Conectado durante:00:01:05"));
+  QCOMPARE(b.Etiqueta("lblGasto")->text(), QStringLiteral("Gastado hasta el momento:$0,01"));
+  QVERIFY(!b.ventana->isVisible());
+  QVERIFY(b.dialogos.mensajes.empty());
+
+  // Un clic en el mensaje trae la ventana.
+  QWidget* mensaje = MensajeALaVista();
+  QTest::mouseClick(mensaje, Qt::LeftButton, {}, QPoint(mensaje->width() / 2, mensaje->height() / 2));
+  QTRY_VERIFY_WITH_TIMEOUT(b.ventana->isVisible(), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(MensajeALaVista(), nullptr, 5000);
+}
+
+void BandejaTest::sinAvisoCuandoCortaElUsuario() {
+  Banco b;
+  b.Arrancar();
+  for (const char* como : {"lblCortar", "Cortar del menú"}) {
+    b.Clic("lblConectar");
+    b.Pulsos(65);
+    if (QByteArray(como) == "lblCortar") {
+      b.Clic("lblCortar");
+    } else {
+      Elegir(b, QStringLiteral("Cortar"));
+    }
+    QVERIFY(!b.ventana->Temporizador().isActive());
+    QTest::qWait(300);
+    QVERIFY2(MensajeALaVista() == nullptr, como);
+  }
 }
 
 int main(int argc, char** argv) {
