@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_informes.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,8 @@ constexpr int kAnchos[kColumnas] = {3651, 3651, 1296, 1773};
 
 QString Texto(const std::string& texto) { return QString::fromStdString(texto); }
 
+QVariant AlineacionImporte() { return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)); }
+
 }  // namespace
 
 ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesion> filas, QObject* parent)
@@ -37,6 +40,8 @@ int ModeloInforme::rowCount(const QModelIndex& padre) const {
 int ModeloInforme::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : kColumnas; }
 
 QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
+  // Los importes, alineados a la derecha: las cifras quedan una bajo la otra.
+  if (rol == Qt::TextAlignmentRole && indice.column() == kGastoTotal) return AlineacionImporte();
   if (rol != Qt::DisplayRole || !indice.isValid() || indice.row() >= rowCount()) return {};
   const RegistroSesion& fila = filas_[static_cast<std::size_t>(indice.row())];
   switch (indice.column()) {
@@ -49,6 +54,9 @@ QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
 }
 
 QVariant ModeloInforme::headerData(int seccion, Qt::Orientation orientacion, int rol) const {
+  if (rol == Qt::TextAlignmentRole && orientacion == Qt::Horizontal && seccion == kGastoTotal) {
+    return AlineacionImporte();
+  }
   if (rol != Qt::DisplayRole || orientacion != Qt::Horizontal) return {};
   switch (seccion) {
     case kComienzo: return QStringLiteral("Comienzo");
@@ -82,6 +90,8 @@ frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* pa
   lvInforme->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvInforme->header()->setStretchLastSection(false);
   lvInforme->header()->setSectionsMovable(false);
+  // Con muchas filas aparece la barra vertical y achica la vista: ahí se ajustan las columnas.
+  lvInforme->viewport()->installEventFilter(this);
 
   const auto derecha = Qt::AlignRight | Qt::AlignTop;
   auto etiqueta = [this, derecha](const char* nombre, const QString& texto, const QRect& lugar) {
@@ -141,11 +151,13 @@ void frmInformes::Cargar() {
   hayFilas_ = modelo->rowCount() > 0;
   lvInforme->setModel(modelo);
 
-  const double puntosPorPulgada = lvInforme->logicalDpiX();
-  for (int columna = 0; columna < kColumnas; ++columna) {
-    lvInforme->header()->resizeSection(columna,
-                                       static_cast<int>(std::lround(kAnchos[columna] * puntosPorPulgada / 2540.0)));
+  AjustarColumnas();
+  // Lo más reciente a la vista, abajo, en el orden del archivo; el teclado sigue desde ahí.
+  if (hayFilas_) {
+    lvInforme->selectionModel()->setCurrentIndex(modelo->index(modelo->rowCount() - 1, 0),
+                                                 QItemSelectionModel::NoUpdate);
   }
+  lvInforme->scrollToBottom();
 
   const ResumenGasto resumen = ResumirGastos(modelo->Filas(), puertos_.reloj.Ahora());
   const Regional& regional = puertos_.regional;
@@ -154,6 +166,29 @@ void frmInformes::Cargar() {
   txtGastoSemanal->setText(importe(resumen.sngGastoSemanal));
   txtGastoMensual->setText(importe(resumen.sngGastoMensual));
   txtGastoTotal->setText(importe(resumen.sngGastoTotal));
+}
+
+void frmInformes::AjustarColumnas() {
+  const double puntosPorPulgada = lvInforme->logicalDpiX();
+  int anchos[kColumnas];
+  int total = 0;
+  for (int columna = 0; columna < kColumnas; ++columna) {
+    anchos[columna] = static_cast<int>(std::lround(kAnchos[columna] * puntosPorPulgada / 2540.0));
+    total += anchos[columna];
+  }
+  // Lo que no entra cuando la barra vertical ocupa su lugar lo ceden las dos fechas, que tienen
+  // espacio de sobra: sin barra horizontal, y "Gasto total" con su ancho entero.
+  const int sobra = total - lvInforme->viewport()->width();
+  if (sobra > 0) {
+    anchos[kComienzo] -= (sobra + 1) / 2;
+    anchos[kFin] -= sobra / 2;
+  }
+  for (int columna = 0; columna < kColumnas; ++columna) lvInforme->header()->resizeSection(columna, anchos[columna]);
+}
+
+bool frmInformes::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == lvInforme->viewport() && evento->type() == QEvent::Resize) AjustarColumnas();
+  return QWidget::eventFilter(objeto, evento);
 }
 
 void frmInformes::AvisarLectura() {

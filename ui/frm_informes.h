@@ -46,8 +46,13 @@ class frmInformes final : public QWidget {
   // La carga y la aparición; si el registro faltaba o tenía líneas ilegibles, lo dice después de mostrarse.
   void Abrir();
 
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
  private:
   void Cargar();
+  // Los anchos de las columnas, sin pasarse del ancho visible de la lista.
+  void AjustarColumnas();
   void AvisarLectura();
 
   Puertos& puertos_;

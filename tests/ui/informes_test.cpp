@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -100,6 +101,8 @@ class InformesTest : public QObject {
   void cerrar();
   void avisosDeLectura_data();
   void avisosDeLectura();
+  void informeLargoSeLeeEntero_data();
+  void informeLargoSeLeeEntero();
 };
 
 void InformesTest::ventana() {
@@ -292,6 +295,79 @@ void InformesTest::avisosDeLectura() {
   QVERIFY(b.dialogos.mensajes[0].icono == Icono::Exclamacion);
   QVERIFY(b.dialogos.informeVisible[0]);
   QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), filas);
+}
+
+void InformesTest::informeLargoSeLeeEntero_data() {
+  QTest::addColumn<int>("filas");
+  QTest::newRow("pocas, sin barra") << 5;
+  QTest::newRow("trescientas") << 300;
+  QTest::newRow("diez mil") << 10000;
+}
+
+void InformesTest::informeLargoSeLeeEntero() {
+  QFETCH(int, filas);
+  BancoInforme b;
+  // Una conexión por día desde el 1/1/2000, cada una de un minuto más que la anterior.
+  QByteArray registro;
+  for (int i = 0; i < filas; ++i) {
+    const FechaHora comienzo = CrearFechaHora(2000, 1, 1, 20, 0, 0) + std::chrono::days(i);
+    const FechaHora fin = comienzo + std::chrono::minutes(i % 600 + 1);
+    registro += QByteArray::fromStdString(
+        TextoRegistro(RegistroSesion{comienzo, fin, i % 600 + 1, 0.0125f * float(i % 600 + 1)}));
+  }
+  b.Escribir(registro);
+  frmInformes* v = b.Abrir();
+  QVERIFY(QTest::qWaitForWindowExposed(v));
+  auto* lista = b.Control<QTreeView>("lvInforme");
+  const QAbstractItemModel* m = lista->model();
+  QCOMPARE(m->rowCount(), filas);
+  // En el orden del archivo.
+  QCOMPARE(b.Celda(0, 0), QStringLiteral("1/1/00 20:00:00"));
+  QCOMPARE(b.Celda(filas - 1, 2), QString::number((filas - 1) % 600 + 1));
+
+  const bool barra = filas > 5;
+  QCOMPARE(lista->verticalScrollBar()->isVisible(), barra);
+  // La barra vertical no obliga a una horizontal, ni achica "Gasto total" ni "Minutos".
+  QVERIFY(!lista->horizontalScrollBar()->isVisible());
+  QVERIFY(lista->header()->length() <= lista->viewport()->width());
+  const double ppp = lista->logicalDpiX();
+  QCOMPARE(lista->header()->sectionSize(3), qRound(1773 / 2540.0 * ppp));
+  QCOMPARE(lista->header()->sectionSize(2), qRound(1296 / 2540.0 * ppp));
+  if (!barra) QCOMPARE(lista->header()->sectionSize(0), qRound(3651 / 2540.0 * ppp));
+  // Las fechas ceden lo suyo sin cortarse.
+  const QFontMetrics letra(lista->font());
+  for (int c : {0, 1}) {
+    QVERIFY2(letra.horizontalAdvance(QStringLiteral("30/12/2099 23:59:59")) + 8 <= lista->header()->sectionSize(c),
+             qPrintable(QString::number(lista->header()->sectionSize(c))));
+  }
+
+  // Se abre mostrando lo último, abajo; el teclado sigue desde la última fila.
+  const QModelIndex ultima = m->index(filas - 1, 0);
+  QCOMPARE(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
+  QVERIFY(lista->viewport()->rect().contains(lista->visualRect(ultima)));
+  if (barra) QVERIFY(!lista->viewport()->rect().intersects(lista->visualRect(m->index(0, 0))));
+  QCOMPARE(lista->currentIndex().row(), filas - 1);
+  QVERIFY(lista->selectionModel()->selectedIndexes().isEmpty());
+
+  // Los importes, a la derecha de su columna, como su encabezado; lo demás como siempre.
+  const auto derecha = Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
+  QCOMPARE(m->data(m->index(filas - 1, 3), Qt::TextAlignmentRole).value<Qt::Alignment>(), derecha);
+  QCOMPARE(m->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), derecha);
+  QVERIFY(!m->data(m->index(0, 2), Qt::TextAlignmentRole).isValid());
+  QVERIFY(!m->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).isValid());
+  // Y así se dibujan: la tinta del importe llega al borde derecho de la columna; la de los minutos, no.
+  const QImage imagen = lista->viewport()->grab().toImage();
+  const QRect celda = lista->visualRect(m->index(filas - 1, 3));
+  const QRect minutos = lista->visualRect(m->index(filas - 1, 2));
+  auto ultimaTinta = [&imagen](const QRect& zona) {
+    int x = -1;
+    for (int y = zona.top(); y <= zona.bottom(); ++y)
+      for (int i = zona.left(); i <= zona.right(); ++i)
+        if (qGray(imagen.pixel(i, y)) < 128) x = std::max(x, i);
+    return x;
+  };
+  QVERIFY2(ultimaTinta(celda) >= celda.right() - 8, qPrintable(QString::number(celda.right() - ultimaTinta(celda))));
+  QVERIFY(ultimaTinta(minutos) < minutos.right() - 16);
 }
 
 QTEST_MAIN(InformesTest)
