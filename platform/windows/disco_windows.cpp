@@ -9,6 +9,7 @@
 namespace {
 
 constexpr DWORD kRutaInvalida = 0xE0000001;  // propio: la ruta no es UTF-8 válido
+constexpr DWORD kEsCarpeta = 0xE0000002;     // propio: la ruta es una carpeta
 
 std::wstring Ancha(const std::string& texto, bool& valida) {
   valida = true;
@@ -70,6 +71,16 @@ bool EscribirTodo(HANDLE h, const char* datos, std::size_t largo) {
 
 std::string Motivo() { return MotivoDeWindows(GetLastError()); }
 
+// CreateFileW da ERROR_ACCESS_DENIED también cuando la ruta es una carpeta: eso se dice como tal.
+DWORD ErrorAlAbrir(const std::wstring& ruta) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD atributos = GetFileAttributesW(ruta.c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)) return kEsCarpeta;
+  }
+  return error;
+}
+
 }  // namespace
 
 std::string MotivoDeWindows(unsigned long codigo) {
@@ -87,6 +98,7 @@ std::string MotivoDeWindows(unsigned long codigo) {
     case ERROR_TOO_MANY_OPEN_FILES: return "hay demasiados archivos abiertos";
     case ERROR_NOT_READY: return "el dispositivo no está listo";
     case ERROR_DIRECTORY: return "no es una carpeta";
+    case kEsCarpeta: return "es una carpeta, no un archivo";
     case kRutaInvalida: return "la ruta no es un texto válido";
     default: break;
   }
@@ -123,7 +135,7 @@ LecturaArchivo DiscoWindows::Leer(const std::string& ruta) {
   Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!archivo.Valido()) {
-    const DWORD error = GetLastError();
+    const DWORD error = ErrorAlAbrir(ancha);
     lectura.resultado = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                             ? LecturaArchivo::Resultado::NoExiste
                             : LecturaArchivo::Resultado::Error;
@@ -155,7 +167,7 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
   // Solo FILE_APPEND_DATA (sin FILE_WRITE_DATA): el sistema escribe siempre al final, de una vez.
   Manejador archivo(CreateFileW(ancha.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!archivo.Valido()) return Motivo();
+  if (!archivo.Valido()) return MotivoDeWindows(ErrorAlAbrir(ancha));
   LARGE_INTEGER tamanio{};
   if (!GetFileSizeEx(archivo.h, &tamanio)) return Motivo();
 
