@@ -81,6 +81,25 @@ DWORD ErrorAlAbrir(const std::wstring& ruta) {
   return error;
 }
 
+// Abre para escribir compartiendo solo la lectura: mientras está abierto nadie más escribe, así que
+// dos copias del programa nunca mezclan sus líneas, sea o no atómico en Windows agregar desde dos
+// manejadores a la vez. La otra copia, o un programa que tiene el archivo abierto un momento (un
+// antivirus, un indexador), recibe ERROR_SHARING_VIOLATION: se vuelve a probar, con un límite, en
+// lugar de perder el registro.
+HANDLE AbrirParaEscribir(const std::wstring& ruta, DWORD acceso, DWORD disposicion) {
+  const ULONGLONG limite = GetTickCount64() + kEsperaPorOtroPrograma;
+  for (;;) {
+    HANDLE h = CreateFileW(ruta.c_str(), acceso, FILE_SHARE_READ, nullptr, disposicion, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= limite) {
+      SetLastError(error);
+      return h;
+    }
+    Sleep(1);
+  }
+}
+
 }  // namespace
 
 std::string MotivoDeWindows(unsigned long codigo) {
@@ -165,8 +184,7 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
   const std::wstring ancha = Ancha(ruta, valida);
   if (!valida) return MotivoDeWindows(kRutaInvalida);
   // Solo FILE_APPEND_DATA (sin FILE_WRITE_DATA): el sistema escribe siempre al final, de una vez.
-  Manejador archivo(CreateFileW(ancha.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Manejador archivo(AbrirParaEscribir(ancha, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS));
   if (!archivo.Valido()) return MotivoDeWindows(ErrorAlAbrir(ancha));
   LARGE_INTEGER tamanio{};
   if (!GetFileSizeEx(archivo.h, &tamanio)) return Motivo();
