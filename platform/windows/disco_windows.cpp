@@ -206,15 +206,21 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
 
   if (!EscribirTodo(archivo.h, datos.data(), datos.size())) {
     const DWORD error = GetLastError();
-    // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después.
+    // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después. El
+    // manejador de agregar no puede recortar (no tiene FILE_WRITE_DATA) y, mientras está abierto,
+    // ningún otro puede escribir: se lo cierra y se abre uno que sí puede, y se recorta solo si el
+    // archivo sigue del tamaño que dejó esta escritura.
     LARGE_INTEGER despues{};
-    if (GetFileSizeEx(archivo.h, &despues) && despues.QuadPart > tamanio.QuadPart &&
-        despues.QuadPart < tamanio.QuadPart + static_cast<long long>(datos.size())) {
-      Manejador recorte(CreateFileW(ancha.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool aMedias = GetFileSizeEx(archivo.h, &despues) && despues.QuadPart > tamanio.QuadPart &&
+                         despues.QuadPart < tamanio.QuadPart + static_cast<long long>(datos.size());
+    archivo.Cerrar();
+    if (aMedias) {
+      Manejador recorte(AbrirParaEscribir(ancha, GENERIC_WRITE, OPEN_EXISTING));
+      LARGE_INTEGER ahora{};
       FILE_END_OF_FILE_INFO fin{};
       fin.EndOfFile = tamanio;
-      if (recorte.Valido()) SetFileInformationByHandle(recorte.h, FileEndOfFileInfo, &fin, sizeof fin);
+      if (recorte.Valido() && GetFileSizeEx(recorte.h, &ahora) && ahora.QuadPart == despues.QuadPart)
+        SetFileInformationByHandle(recorte.h, FileEndOfFileInfo, &fin, sizeof fin);
     }
     return MotivoDeWindows(error);
   }
