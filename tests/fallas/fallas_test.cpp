@@ -21,10 +21,10 @@
 #include "arranque.h"
 #include "conexion.h"
 #include "directorio_temporal.h"
+#include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
 #include "registro.h"
-#include "sistema.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

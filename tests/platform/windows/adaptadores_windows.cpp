@@ -8,11 +8,24 @@
 #include <cstdio>
 #include <string>
 
+#include "disco_del_sistema.h"
 #include "disco_windows.h"
 #include "marcado_wininet.h"
-#include "sistema.h"
+#include "progreso.h"
 
 namespace {
+
+// El marcador de Windows no los usa: muestra los suyos.
+struct SinDialogos final : Dialogos {
+  std::optional<std::string> PedirTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void MostrarMensaje(const std::string&, Botones, Icono, const std::string&) override {}
+};
+struct SinProgreso final : Progreso {
+  void Mostrar(const std::string&, std::function<void()>) override {}
+  void Ocultar() override {}
+};
 
 // Los adaptadores esperan UTF-8; los argumentos angostos vendrían en la página de códigos ANSI.
 std::string Utf8(const wchar_t* texto) {
@@ -27,7 +40,9 @@ std::string Utf8(const wchar_t* texto) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  MarcadoWininet marcado;
+  SinDialogos dialogos;
+  SinProgreso progreso;
+  MarcadoWininet marcado(dialogos, progreso);
   DiscoDelSistema disco;
   ServicioMarcado& servicio = marcado;
   Disco& archivos = disco;

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "fakes.h"
+#include "progreso_grabado.h"
+
 namespace {
 
 std::string Red() {
@@ -20,18 +23,25 @@ std::string Red() {
 TEST(MarcadoWininet, EstaConectadoSigueALaRutaPredeterminada) {
   const std::string red = Red();
   if (red != "sin-ruta" && red != "con-ruta") GTEST_SKIP() << "corre solo en el espacio de red que arma tests/wine/";
-  MarcadoWininet marcado;
+  DialogosGrabados dialogos;
+  ProgresoGrabado progreso;
+  MarcadoWininet marcado(dialogos, progreso);
   EXPECT_EQ(marcado.EstaConectado(), red == "con-ruta");
 }
 
 TEST(MarcadoWininet, MarcarYColgarVuelvenYNoCambianLaRed) {
   const std::string red = Red();
   if (red != "sin-ruta" && red != "con-ruta") GTEST_SKIP() << "corre solo en el espacio de red que arma tests/wine/";
-  MarcadoWininet marcado;
+  DialogosGrabados dialogos;
+  ProgresoGrabado progreso;
+  MarcadoWininet marcado(dialogos, progreso);
   EXPECT_TRUE(marcado.Marcar());
   EXPECT_EQ(marcado.EstaConectado(), red == "con-ruta");
   marcado.Colgar();
   EXPECT_EQ(marcado.EstaConectado(), red == "con-ruta");
+  // El marcador del sistema muestra sus propios cuadros: el programa no muestra ninguno.
+  EXPECT_TRUE(dialogos.mensajes.empty());
+  EXPECT_TRUE(progreso.mostrados.empty());
 }
 
 }  // namespace
