@@ -724,7 +724,8 @@ def installed(args):
             os.chown(home, UNPRIVILEGED, UNPRIVILEGED)
             as_user = ['setpriv', f'--reuid={UNPRIVILEGED}', f'--regid={UNPRIVILEGED}', '--clear-groups', '--']
         child = subprocess.Popen(
-            as_user + [PYTHON, os.path.join(tools, os.path.basename(__file__)), 'run-installed', '--home', home],
+            as_user + [PYTHON, os.path.join(tools, os.path.basename(__file__)), 'run-installed', '--home', home,
+                       '--app-id', args.app_id],
             stdin=subprocess.DEVNULL, start_new_session=True, env={'PATH': '/usr/bin:/bin'})
         try:
             fails.check(child.wait(90) == 0, 'the installed program did not behave (see above)')
@@ -746,6 +747,12 @@ def visible_windows(display_env, title):
     result = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{title}$'],
                             capture_output=True, text=True, env=display_env)
     return result.stdout.split() if result.returncode == 0 else []
+
+
+def window_classes(display_env, window):
+    '''The two names of a window's WM_CLASS (instance and class).'''
+    result = subprocess.run(['xprop', '-id', window, 'WM_CLASS'], capture_output=True, text=True, env=display_env)
+    return re.findall(r'"([^"]*)"', result.stdout)
 
 
 def wait_for_window(display_env, title, deadline, program):
@@ -831,7 +838,12 @@ def run_installed(args):
             subprocess.run(['xdotool', 'key', '--clearmodifiers', 'Return'], env=display_env, check=True)
             while window in visible_windows(display_env, 'Configurando') and time.monotonic() < deadline:
                 time.sleep(0.05)
-        wait_for_window(display_env, 'Cronotasa', deadline, program)
+        main_window = wait_for_window(display_env, 'Cronotasa', deadline, program)
+        # The desktop joins the window to its menu entry (name, icon) through StartupWMClass.
+        entry = read_desktop_entry(os.path.join('/usr', desktop_entry_path(args)))
+        classes = window_classes(display_env, main_window)
+        fails.check(entry.get('StartupWMClass') in classes,
+                    f'StartupWMClass {entry.get("StartupWMClass")!r} is not the window\'s WM_CLASS {classes}')
 
         # The prices are saved before the main window shows.
         data = os.path.join(home, '.local/share/cronotasa')
