@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "arranque.h"
+#include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
 #include "frm_informes.h"
@@ -37,7 +38,6 @@
 #include "registro.h"
 #include "resumen.h"
 #include "servicios_qt.h"
-#include "sistema.h"
 
 namespace {
 

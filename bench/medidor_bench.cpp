@@ -32,14 +32,15 @@
 #include <string>
 
 #include "dialogos_qt.h"
+#include "disco_del_sistema.h"
 #include "estado.h"
 #include "frm_main.h"
 #include "marcado_nm.h"
 #include "mock_network_manager.h"
+#include "progreso_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
 #include "servicios_qt.h"
-#include "sistema.h"
 #include "tray.h"
 #include "xvfb.h"
 
@@ -195,10 +196,10 @@ int main(int argc, char** argv) {
 
   EstadoSesion estado;
   frmMain ventana(estado);
-  MarcadoNetworkManager marcado(nm.newConnection());
-  marcado.FijarVentana(&ventana);
-  TemporizadorQt temporizador(ventana.Temporizador());
   DialogosQt dialogos;
+  ProgresoQt progreso(&ventana);
+  MarcadoNetworkManager marcado(dialogos, progreso, nm.newConnection());
+  TemporizadorQt temporizador(ventana.Temporizador());
   RelojQt reloj;
   RegionalQt regional(QLocale(QLocale::Spanish, QLocale::Argentina));
   DiscoDelSistema disco;

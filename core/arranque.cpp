@@ -21,7 +21,7 @@ std::string ElegirDirectorio(Disco& disco, const Directorios& directorios) {
   }
   // Instalado en una carpeta del sistema: los datos van a la del usuario. Si no se la puede
   // crear, cada escritura posterior lo dirá con su motivo.
-  disco.CrearDirectorio(directorios.datos);
+  static_cast<void>(disco.CrearDirectorio(directorios.datos));
   return directorios.datos;
 }
 

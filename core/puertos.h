@@ -76,16 +76,16 @@ class Disco {
  public:
   virtual ~Disco() = default;
   virtual bool Existe(const std::string& ruta) = 0;
-  virtual LecturaArchivo Leer(const std::string& ruta) = 0;
+  [[nodiscard]] virtual LecturaArchivo Leer(const std::string& ruta) = 0;
   // Agrega `linea` (con su CR LF) al final en una sola escritura, creando el archivo si falta;
   // si el archivo no termina en salto de línea (una escritura cortada), antepone CR LF para que
   // la línea nueva empiece en su propio renglón. Devuelve el motivo si no pudo.
-  virtual std::optional<std::string> AgregarLinea(const std::string& ruta, std::string_view linea) = 0;
+  [[nodiscard]] virtual std::optional<std::string> AgregarLinea(const std::string& ruta, std::string_view linea) = 0;
   // Crea el archivo o reemplaza su contenido.
-  virtual std::optional<std::string> Reemplazar(const std::string& ruta, std::string_view contenido) = 0;
+  [[nodiscard]] virtual std::optional<std::string> Reemplazar(const std::string& ruta, std::string_view contenido) = 0;
   // Si se pueden crear archivos en el directorio.
   virtual bool PuedeEscribirEn(const std::string& directorio) = 0;
-  virtual std::optional<std::string> CrearDirectorio(const std::string& directorio) = 0;
+  [[nodiscard]] virtual std::optional<std::string> CrearDirectorio(const std::string& directorio) = 0;
 };
 
 class Programa {

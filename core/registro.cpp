@@ -6,6 +6,7 @@
 
 #include "numero.h"
 #include "puertos.h"
+#include "texto_archivo.h"
 
 std::string TextoRegistro(const RegistroSesion& registro) {
   std::string texto;
@@ -24,8 +25,6 @@ std::string TextoRegistro(const RegistroSesion& registro) {
 }
 
 namespace {
-
-bool EsBlanco(char c) { return c == ' ' || c == '\t'; }
 
 // El siguiente campo hasta la coma (o el final), sin blancos a los lados.
 std::string_view SiguienteCampo(std::string_view& resto, bool& hayComa) {
@@ -46,12 +45,6 @@ std::optional<int32_t> LeerEntero(std::string_view texto) {
   return valor;
 }
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-}  // namespace
-
-namespace {
-
 // Cualquier forma que el lector admite: blancos alrededor de los campos, ".15", signos.
 std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
   bool coma = false;
@@ -65,10 +58,6 @@ std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
   if (!gasto || coma) return std::nullopt;
   return RegistroSesion{*comienzo, *fin, *minutos, *gasto};
 }
-
-}  // namespace
-
-namespace {
 
 // El último día leído: las fechas seguidas de un registro suelen ser del mismo día, y así ese día
 // no se vuelve a validar ni a contar.
@@ -135,7 +124,7 @@ std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
 
 LecturaRegistros LeerTextoRegistros(std::string_view texto) {
   LecturaRegistros lectura;
-  if (texto.substr(0, kBom.size()) == kBom) texto.remove_prefix(kBom.size());
+  SaltarMarcaUtf8(texto);
   // Unos 50 bytes por registro: reservar evita copiar la lista mientras crece.
   lectura.registros.reserve(texto.size() / 48 + 1);
 

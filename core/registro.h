@@ -40,6 +40,7 @@ std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea);
 LecturaRegistros LeerTextoRegistros(std::string_view texto);
 
 // Devuelve el motivo si no se pudo escribir.
-std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta, const RegistroSesion& registro);
+[[nodiscard]] std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta,
+                                                         const RegistroSesion& registro);
 
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta);

@@ -6,6 +6,7 @@
 #include "estado.h"
 #include "numero.h"
 #include "puertos.h"
+#include "texto_archivo.h"
 #include "vista.h"
 
 std::string TextoTarifa(const Tarifa& tarifa) {
@@ -19,8 +20,6 @@ std::string TextoTarifa(const Tarifa& tarifa) {
 
 namespace {
 
-bool EsBlanco(char c) { return c == ' ' || c == '\t'; }
-
 // Un campo: blancos delante, termina en una coma o en el fin de la línea.
 std::optional<float> LeerCampo(std::string_view texto, std::size_t& pos, bool& terminoEnComa) {
   while (pos < texto.size() && EsBlanco(texto[pos])) ++pos;
@@ -33,13 +32,10 @@ std::optional<float> LeerCampo(std::string_view texto, std::size_t& pos, bool& t
   return LeerDecimalArchivo(texto.substr(inicio, fin - inicio));
 }
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
 }  // namespace
 
 std::optional<Tarifa> LeerTextoTarifa(std::string_view texto) {
-  // Un editor de Windows puede haberle puesto la marca de UTF-8 al guardar.
-  if (texto.substr(0, kBom.size()) == kBom) texto.remove_prefix(kBom.size());
+  SaltarMarcaUtf8(texto);
   std::size_t pos = 0;
   bool coma = false;
   const auto alta = LeerCampo(texto, pos, coma);

@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Los adaptadores del sistema operativo para el que se compila.
+// El único lugar que elige los adaptadores de cada sistema operativo (platform/CMakeLists.txt
+// compila los que nombra). Cada uno se construye igual en todos:
+//   DiscoDelSistema disco;
+//   MarcadoDelSistema marcado(dialogos, progreso);
+//   SenalesDelSistema senales(padre);   // emite Recibida(int) cuando el sistema pide terminar
+#include "disco_del_sistema.h"
+
 #ifdef _WIN32
-#include "disco_windows.h"
-using DiscoDelSistema = DiscoWindows;
+#include "marcado_wininet.h"
+#include "senales_windows.h"
+using MarcadoDelSistema = MarcadoWininet;
+using SenalesDelSistema = SenalesWindows;
 #else
-#include "disco_posix.h"
-using DiscoDelSistema = DiscoPosix;
+#include "marcado_nm.h"
+#include "senales_posix.h"
+using MarcadoDelSistema = MarcadoNetworkManager;
+using SenalesDelSistema = SenalesPosix;
 #endif

@@ -3,8 +3,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QStringList>
+#include <QWidget>
 
 // Medidas en twips (1/1440 de pulgada): 15 por píxel lógico a 96 puntos por pulgada; el
 // escalado de Qt para pantallas densas hace el resto.
@@ -30,4 +33,13 @@ inline QFont FuenteSansSerif(qreal puntos, bool negrita = false, bool subrayada 
   fuente.setBold(negrita);
   fuente.setUnderline(subrayada);
   return fuente;
+}
+
+// En el centro de su pantalla (la principal, si todavía no tiene): la mitad del ancho de la
+// pantalla menos la mitad del de la ventana, y lo mismo en alto.
+inline void CentrarEnSuPantalla(QWidget& ventana) {
+  const QScreen* pantalla = ventana.screen() ? ventana.screen() : QGuiApplication::primaryScreen();
+  if (!pantalla) return;
+  const QRect area = pantalla->geometry();
+  ventana.move(area.x() + area.width() / 2 - ventana.width() / 2, area.y() + area.height() / 2 - ventana.height() / 2);
 }

@@ -5,17 +5,10 @@
 #include <QSessionManager>
 
 #include "frm_main.h"
-
-#ifndef _WIN32
-#include <csignal>
-
-#include "senales_posix.h"
-#endif
+#include "sistema.h"
 
 void AtenderFinForzado(QGuiApplication& aplicacion, frmMain& ventana) {
   QObject::connect(&aplicacion, &QGuiApplication::commitDataRequest, &ventana, &frmMain::FinForzado);
-#ifndef _WIN32
-  auto* senales = new SenalesPosix({SIGTERM, SIGINT, SIGHUP}, &ventana);
-  QObject::connect(senales, &SenalesPosix::Recibida, &ventana, &frmMain::FinForzado);
-#endif
+  auto* senales = new SenalesDelSistema(&ventana);
+  QObject::connect(senales, &SenalesDelSistema::Recibida, &ventana, &frmMain::FinForzado);
 }

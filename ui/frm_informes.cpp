@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_informes.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTreeView>
 
@@ -135,10 +133,7 @@ void frmInformes::Abrir() {
 }
 
 void frmInformes::Cargar() {
-  if (const QScreen* pantalla = QGuiApplication::primaryScreen()) {
-    const QRect area = pantalla->geometry();
-    move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-  }
+  CentrarEnSuPantalla(*this);
 
   lectura_ = LeerRegistros(puertos_.disco, rutaRegistro_);
   auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), this);

@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 
 #include "apariencia.h"
@@ -161,12 +160,7 @@ void frmMain::DeshabilitarConectar() {
 
 void frmMain::DeshabilitarInforme() { lblInforme->setEnabled(false); }
 
-void frmMain::CentrarEnPantalla() {
-  const QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!pantalla) return;
-  const QRect area = pantalla->geometry();
-  move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-}
+void frmMain::CentrarEnPantalla() { CentrarEnSuPantalla(*this); }
 
 void frmMain::ColocarIcono() { Tray1->Iniciar(); }
 

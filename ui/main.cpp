@@ -3,22 +3,16 @@
 #include <QLocale>
 
 #include "dialogos_qt.h"
+#include "disco_con_diagnostico.h"
 #include "estado.h"
 #include "fin_forzado.h"
 #include "frm_main.h"
+#include "icono.h"
+#include "progreso_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
 #include "servicios_qt.h"
 #include "sistema.h"
-#include "tray.h"
-
-#ifdef _WIN32
-#include "marcado_wininet.h"
-#else
-#include <QDBusConnection>
-
-#include "marcado_nm.h"
-#endif
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);
@@ -30,18 +24,15 @@ int main(int argc, char* argv[]) {
   EstadoSesion estado;
   frmMain ventana(estado);
 
-#ifdef _WIN32
-  MarcadoWininet marcado;
-#else
-  MarcadoNetworkManager marcado(QDBusConnection::systemBus());
-  marcado.FijarVentana(&ventana);
-#endif
-  TemporizadorQt temporizador(ventana.Temporizador());
   // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.
   DialogosQt dialogos;
+  ProgresoQt progreso(&ventana);
+  MarcadoDelSistema marcado(dialogos, progreso);
+  TemporizadorQt temporizador(ventana.Temporizador());
   RelojQt reloj;
   RegionalQt regional(QLocale::system());
-  DiscoDelSistema disco;
+  DiscoDelSistema discoDelSistema;
+  DiscoConDiagnostico disco(discoDelSistema);
   ProgramaQt programa;
   Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
 

@@ -8,13 +8,7 @@
 #include <QToolTip>
 #include <QWidget>
 
-QIcon IconoDelPrograma() {
-  QIcon icono;
-  for (const int lado : {16, 32, 48, 256}) {
-    icono.addFile(QStringLiteral(":/iconos/cronotasa-%1.png").arg(lado), QSize(lado, lado));
-  }
-  return icono;
-}
+#include "icono.h"
 
 namespace {
 
@@ -60,10 +54,7 @@ Tray::~Tray() {
   delete menu_;
 }
 
-void Tray::Iniciar() {
-  iniciado_ = true;
-  icono_->show();
-}
+void Tray::Iniciar() { icono_->show(); }
 
 void Tray::FijarTooltip(const QString& texto) {
   const QString anterior = icono_->toolTip();

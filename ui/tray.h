@@ -8,9 +8,6 @@
 class QMenu;
 class QSystemTrayIcon;
 
-// El dibujo del programa, el mismo para la ventana y el área de notificación.
-QIcon IconoDelPrograma();
-
 // El ícono del área de notificación: dibujo, tooltip, una operación para empezar a mostrarse y un
 // evento para volver a la ventana (clic, doble clic o "Mostrar" del menú).
 class Tray final : public QObject {
@@ -21,7 +18,6 @@ class Tray final : public QObject {
   ~Tray() override;
 
   void Iniciar();
-  bool Iniciado() const { return iniciado_; }
   void FijarTooltip(const QString& texto);
   QString Tooltip() const;
 
@@ -41,5 +37,4 @@ class Tray final : public QObject {
   QSystemTrayIcon* icono_;
   QMenu* menu_;
   bool disponible_;
-  bool iniciado_ = false;
 };

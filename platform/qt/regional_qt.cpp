@@ -67,17 +67,6 @@ std::string RegionalQt::TextoNumero(double numero) const {
   return sinMiles_.toString(numero, formato, QLocale::FloatingPointShortest).toStdString();
 }
 
-QDateTime ADateTime(FechaHora fecha) {
-  using namespace std::chrono;
-  const local_days dia = floor<days>(fecha);
-  const year_month_day ymd{dia};
-  const hh_mm_ss hms{fecha - dia};
-  return QDateTime(QDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                         static_cast<int>(static_cast<unsigned>(ymd.day()))),
-                   QTime(static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                         static_cast<int>(hms.seconds().count())));
-}
-
 FechaHora AFechaHora(const QDateTime& momento) {
   const QDate d = momento.date();
   const QTime t = momento.time();

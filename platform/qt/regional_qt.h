@@ -20,5 +20,4 @@ class RegionalQt final : public Regional {
   QString formatoHora_;
 };
 
-QDateTime ADateTime(FechaHora fecha);
 FechaHora AFechaHora(const QDateTime& momento);

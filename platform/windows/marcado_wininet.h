@@ -3,9 +3,14 @@
 
 #include "puertos.h"
 
+class Progreso;
+
 // El marcador de acceso telefónico de Windows, por las funciones de wininet.
 class MarcadoWininet final : public ServicioMarcado {
  public:
+  // El marcador del sistema muestra su propio progreso y sus avisos: no usa los del programa.
+  MarcadoWininet(Dialogos&, Progreso&) {}
+
   bool Marcar() override;
   bool EstaConectado() override;
   void Colgar() override;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The activity log on real files, through the POSIX file adapter.
+// El registro de actividad: el texto de sus líneas, y en archivos reales a través del adaptador POSIX.
 #include "registro.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "directorio_temporal.h"
 #include "disco_posix.h"
@@ -114,6 +116,94 @@ TEST(RegistroEnDisco, LasEscriturasQueFallanDanElMotivoYNoTocanNada) {
   EXPECT_EQ(AgregarRegistro(disco, dir / "lleno.log", kEjemplo), "no queda espacio en el disco");
   EXPECT_EQ(AgregarRegistro(disco, dir / "no-existe/activity.log", kEjemplo), "no existe el archivo o la carpeta");
   EXPECT_FALSE(std::filesystem::exists(dir / "no-existe"));
+}
+
+TEST(FormatoRegistro, LaLineaDelEjemplo) {
+  const RegistroSesion r{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40), 12,
+                         0.0125f * 12};
+  EXPECT_EQ(TextoRegistro(r), "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n");
+  const RegistroSesion medianoche{CrearFechaHora(2026, 12, 22), CrearFechaHora(2026, 12, 22, 0, 5), 5, 0.0625f};
+  EXPECT_EQ(TextoRegistro(medianoche), "#2026-12-22#,#2026-12-22 00:05:00#,5,0.0625\r\n");
+}
+
+TEST(FormatoRegistro, LecturaDeLineas) {
+  const RegistroSesion ejemplo{CrearFechaHora(2026, 12, 22, 17, 17, 25), CrearFechaHora(2026, 12, 22, 17, 29, 40), 12,
+                               0.15f};
+  EXPECT_EQ(LeerLineaRegistro("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15"), ejemplo);
+  EXPECT_EQ(LeerLineaRegistro("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,.15"), ejemplo);
+  EXPECT_EQ(LeerLineaRegistro("  #2026-12-22 17:17:25#, #2026-12-22 17:29:40#,\t12 , .15 "), ejemplo);
+  EXPECT_EQ(LeerLineaRegistro("#2026-12-22#,#2026-12-22#,0,0.01")->Comienzo, CrearFechaHora(2026, 12, 22));
+  for (const char* mala :
+       {"#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12", "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15,7",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,doce,0.15",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12.5,0.15",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,99999999999,0.15",
+        "#2026-02-30 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
+        "#2026-12-22 17:1#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
+        "2026-12-22 17:17:25,2026-12-22 17:29:40,12,0.15"}) {
+    EXPECT_FALSE(LeerLineaRegistro(mala).has_value()) << mala;
+  }
+}
+
+TEST(FormatoRegistro, ElTextoSeLeeEnOrdenYCuentaLasLineasIlegibles) {
+  const std::string texto =
+      "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n"
+      "\r\n"
+      "basura\r\n"
+      "#2026-12-21 10:00:00#,#2026-12-21 10:01:00#,1,.0125\n"
+      "   \r\n"
+      "#2026-13-21 10:00:00#,#2026-12-21 10:01:00#,1,.0125\r\n"
+      "#2026-12-22 10:00:00#,#2026-12-22 10:12:00#,12,0.15";
+  const LecturaRegistros l = LeerTextoRegistros(texto);
+  ASSERT_EQ(l.registros.size(), 3u);
+  EXPECT_EQ(l.registros[0].Minutos, 5);
+  EXPECT_EQ(l.registros[1].Gasto, 0.0125f);
+  EXPECT_EQ(l.registros[2].Comienzo, CrearFechaHora(2026, 12, 22, 10));
+  EXPECT_EQ(l.lineasIlegibles, 2u);
+  EXPECT_EQ(l.primeraIlegible, 3u);
+}
+
+TEST(FormatoRegistro, MarcaUtf8AlPrincipioNoEstropeaLaPrimeraLinea) {
+  const LecturaRegistros l = LeerTextoRegistros("\xEF\xBB\xBF#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n");
+  EXPECT_EQ(l.registros.size(), 1u);
+  EXPECT_EQ(l.lineasIlegibles, 0u);
+}
+
+// Lines in the writer's own form are read without looking for their end first; how a line ends
+// must still decide as it does for any other line.
+TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
+  const std::string linea = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15";
+  struct Caso {
+    std::string texto;
+    std::size_t registros;
+    std::size_t ilegibles;
+  };
+  for (const Caso& caso : std::vector<Caso>{
+           {linea, 1, 0},
+           {linea + "\r", 1, 0},
+           {linea + "\n", 1, 0},
+           {linea + "\r\n" + linea, 2, 0},
+           {linea + "\r\r\n" + linea, 1, 1},
+           {linea + " \r\n" + linea, 2, 0},
+           {linea + "\t\n", 1, 0},
+           {linea + "x\r\n" + linea, 1, 1},
+           {linea + ",7\r\n", 0, 1},
+           {linea + "5\r\n", 1, 0},
+           {linea + "e1\r\n", 1, 0},
+           {linea + "e\r\n", 0, 1},
+           {linea + std::string("\0\r\n", 3), 0, 1},
+           {"#2026-12-22#,#2026-12-22 00:12:00#,12,0.15\r\n" + linea, 2, 0},
+           {linea.substr(0, 44) + "1234567890,0.15\r\n", 1, 0},
+           {linea.substr(0, 44) + "2147483648,0.15\r\n", 0, 1},
+           {linea.substr(0, 44) + "123456789,0.15\r\n", 1, 0},
+           {linea.substr(0, 44) + ",0.15\r\n", 0, 1},
+       }) {
+    const LecturaRegistros l = LeerTextoRegistros(caso.texto);
+    EXPECT_EQ(l.registros.size(), caso.registros) << caso.texto;
+    EXPECT_EQ(l.lineasIlegibles, caso.ilegibles) << caso.texto;
+  }
+  EXPECT_EQ(LeerTextoRegistros(linea + "5\r\n").registros.at(0).Gasto, 0.155f);
+  EXPECT_EQ(LeerTextoRegistros(linea + "e1\r\n").registros.at(0).Gasto, 1.5f);
 }
 
 }  // namespace

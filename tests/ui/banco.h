@@ -15,13 +15,13 @@
 #include <string>
 
 #include "arranque.h"
+#include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
 #include "frm_main.h"
 #include "puertos.h"
 #include "regional_qt.h"
 #include "servicios_qt.h"
-#include "sistema.h"
 
 struct Banco {
   QTemporaryDir directorio;

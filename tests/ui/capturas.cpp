@@ -16,6 +16,7 @@
 
 #include "banco.h"
 #include "dialogos_qt.h"
+#include "icono.h"
 #include "tray.h"
 #include "xvfb.h"
 

@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "disco_del_sistema.h"
 #include "fakes.h"
 #include "frm_informes.h"
 #include "regional_qt.h"
-#include "sistema.h"
 
 namespace {
 

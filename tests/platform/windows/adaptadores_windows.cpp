@@ -2,12 +2,31 @@
 // Built only by the cross-compile check: the Windows adapters must compile and link against wininet.
 #include <cstdio>
 
+#include "disco_del_sistema.h"
 #include "disco_windows.h"
 #include "marcado_wininet.h"
-#include "sistema.h"
+#include "progreso.h"
+
+namespace {
+
+// El marcador de Windows no los usa: muestra los suyos.
+struct SinDialogos final : Dialogos {
+  std::optional<std::string> PedirTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void MostrarMensaje(const std::string&, Botones, Icono, const std::string&) override {}
+};
+struct SinProgreso final : Progreso {
+  void Mostrar(const std::string&, std::function<void()>) override {}
+  void Ocultar() override {}
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  MarcadoWininet marcado;
+  SinDialogos dialogos;
+  SinProgreso progreso;
+  MarcadoWininet marcado(dialogos, progreso);
   DiscoDelSistema disco;
   ServicioMarcado& servicio = marcado;
   Disco& archivos = disco;

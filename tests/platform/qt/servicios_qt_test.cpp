@@ -43,9 +43,8 @@ TEST(RelojQt, AhoraEsLaHoraLocalAlSegundoYMonotonoAvanza) {
   const QDateTime antes = QDateTime::currentDateTime();
   const FechaHora ahora = reloj.Ahora();
   const QDateTime despues = QDateTime::currentDateTime();
-  const QDateTime leido = ADateTime(ahora);
-  EXPECT_GE(leido, antes.addMSecs(-antes.time().msec()));
-  EXPECT_LE(leido, despues);
+  EXPECT_GE(ahora, AFechaHora(antes));
+  EXPECT_LE(ahora, AFechaHora(despues));
 
   const auto t0 = reloj.Monotono();
   QTest::qWait(30);

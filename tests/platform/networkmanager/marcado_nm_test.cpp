@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The NetworkManager adapter against a simulated NetworkManager on a private bus: dbusmock's
-// networkmanager template with the dial-up behaviour of tests/support/nm_dialup.py.
+// networkmanager template with the dial-up behaviour of tests/support/nm_dialup.py. Its progress
+// box and its messages go through ports, recorded here; no widget is needed but a window to paint.
 #include "marcado_nm.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include <memory>
 
 #include "cuadros.h"
+#include "fakes.h"
 #include "mock_network_manager.h"
+#include "progreso_grabado.h"
 
 struct PruebaMarcadoNetworkManager {
   static void FijarPlazos(MarcadoNetworkManager& marcado, std::chrono::milliseconds plazo,
@@ -48,8 +51,7 @@ class MarcadoNm : public ::testing::Test {
   void Iniciar(MockNetworkManager::Options opciones = {}) {
     nm = std::make_unique<MockNetworkManager>(opciones);
     ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
-    marcado = std::make_unique<MarcadoNetworkManager>(nm->newConnection());
-    marcado->FijarVentana(&ventana);
+    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->newConnection());
     // A second's wait after the service comes back keeps the tests short.
     PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 2min, 1s);
   }
@@ -93,7 +95,9 @@ class MarcadoNm : public ::testing::Test {
   // Lets the adapter's asynchronous calls and the mock's signals go through.
   static void Procesar(int ms = 200) { QTest::qWait(ms); }
 
-  QWidget ventana;
+  DialogosGrabados dialogos;
+  ProgresoGrabado progreso;
+  std::vector<std::string> orden;
   std::unique_ptr<MockNetworkManager> nm;
   std::unique_ptr<MarcadoNetworkManager> marcado;
 };
@@ -114,10 +118,10 @@ TEST_F(MarcadoNm, ConInternetYaDisponibleNoMarcaYAlColgarNoTocaNada) {
   Iniciar(Opciones(70));
   const QString cableada = Activada(Guardar("Cableada", "802-3-ethernet"));
   Guardar("Proveedor de prueba");
-  VigiaDeCuadros vigia;
 
   EXPECT_TRUE(marcado->Marcar());
-  EXPECT_TRUE(vigia.vistos().empty());
+  EXPECT_TRUE(progreso.mostrados.empty());
+  EXPECT_TRUE(dialogos.mensajes.empty());
   EXPECT_TRUE(Llamadas("ActivateConnection").isEmpty());
   EXPECT_TRUE(marcado->EstaConectado());
 
@@ -144,7 +148,6 @@ TEST_F(MarcadoNm, MarcaLaConexionTelefonicaMostrandoElProgresoHastaQueQuedaActiv
   repintar.start(20);
   Procesar(50);
   const int pintadasAntes = lienzo.pintadas;
-  VigiaDeCuadros vigia;
 
   QElapsedTimer reloj;
   reloj.start();
@@ -154,15 +157,9 @@ TEST_F(MarcadoNm, MarcaLaConexionTelefonicaMostrandoElProgresoHastaQueQuedaActiv
   EXPECT_GT(lienzo.pintadas - pintadasAntes, 5);
 
   EXPECT_EQ(Llamadas("ActivateConnection"), QStringList{proveedor});
-  ASSERT_EQ(vigia.vistos().size(), 1u);
-  const CuadroVisto& progreso = vigia.vistos()[0];
-  EXPECT_EQ(progreso.nombre, "ProgresoMarcado");
-  EXPECT_EQ(progreso.titulo, "Cronotasa");
-  EXPECT_EQ(progreso.texto, "Conectando con Proveedor de prueba…");
-  EXPECT_EQ(progreso.botones, QStringList{"Cancelar"});
-  EXPECT_EQ(progreso.modalidad, Qt::ApplicationModal);
-  EXPECT_EQ(progreso.padre, &ventana);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // closed once connected
+  EXPECT_EQ(progreso.mostrados, std::vector<std::string>{"Conectando con Proveedor de prueba…"});
+  EXPECT_FALSE(progreso.visible);  // closed once connected
+  EXPECT_TRUE(dialogos.mensajes.empty());
 
   EXPECT_TRUE(marcado->EstaConectado());
   const QStringList activas = nm->activeConnections();
@@ -192,12 +189,12 @@ TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayor
   QMap<QString, QString> rutas;
   for (const auto& paso : pasos) {
     rutas[paso.nombre] = Guardar(paso.nombre, paso.tipo, paso.usada, paso.prioridad);
-    VigiaDeCuadros vigia;
-    ASSERT_TRUE(marcado->Marcar()) << paso.nombre;
+    progreso.mostrados.clear();
+    ASSERT_TRUE(marcado->Marcar()) << paso.nombre << ": "
+                                   << (dialogos.mensajes.empty() ? std::string() : dialogos.mensajes.back().texto);
     ASSERT_FALSE(Llamadas("ActivateConnection").isEmpty());
     EXPECT_EQ(Llamadas("ActivateConnection").last(), rutas[paso.elegida]) << "after adding " << paso.nombre;
-    ASSERT_EQ(vigia.vistos().size(), 1u);
-    EXPECT_EQ(vigia.vistos()[0].texto, QString("Conectando con %1…").arg(paso.elegida));
+    EXPECT_EQ(progreso.mostrados, std::vector<std::string>{std::string("Conectando con ") + paso.elegida + "…"});
     marcado->Colgar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty() && EstadoGlobal() == 20; }, 2000));
   }
@@ -207,20 +204,17 @@ TEST_F(MarcadoNm, SinConexionDeMarcadoFallaYDiceQueNoHayNingunaConfigurada) {
   Iniciar();
   Guardar("Cableada", "802-3-ethernet");
   Guardar("Casa", "802-11-wireless");
-  VigiaDeCuadros vigia;
-  vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
 
   EXPECT_FALSE(marcado->Marcar());
   EXPECT_TRUE(Llamadas("ActivateConnection").isEmpty());
-  ASSERT_EQ(vigia.vistos().size(), 1u);
-  const CuadroVisto& aviso = vigia.vistos()[0];
-  EXPECT_EQ(aviso.nombre, "AvisoMarcado");
+  EXPECT_TRUE(progreso.mostrados.empty());
+  ASSERT_EQ(dialogos.mensajes.size(), 1u);
+  const Mensaje& aviso = dialogos.mensajes[0];
   EXPECT_EQ(aviso.titulo, "Cronotasa");
-  EXPECT_EQ(aviso.icono, QMessageBox::Warning);
-  EXPECT_EQ(aviso.botones, QStringList{"Aceptar"});
-  EXPECT_TRUE(aviso.texto.contains("no hay ninguna conexión de acceso telefónico configurada"))
-      << aviso.texto.toStdString();
-  EXPECT_FALSE(aviso.abandonado);
+  EXPECT_EQ(aviso.icono, Icono::Exclamacion);
+  EXPECT_EQ(aviso.botones, Botones::Aceptar);
+  EXPECT_NE(aviso.texto.find("no hay ninguna conexión de acceso telefónico configurada"), std::string::npos)
+      << aviso.texto;
   EXPECT_FALSE(marcado->EstaConectado());
 }
 
@@ -234,16 +228,16 @@ TEST_F(MarcadoNm, SinElServicioFallaYDiceQueNoEstaEnFuncionamiento) {
   ASSERT_FALSE(sinBus.isConnected());
 
   for (const QDBusConnection& bus : {nm->newConnection(), sinBus}) {
-    MarcadoNetworkManager sinServicio(bus);
-    VigiaDeCuadros vigia;
-    vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+    DialogosGrabados avisos;
+    ProgresoGrabado cuadro;
+    MarcadoNetworkManager sinServicio(avisos, cuadro, bus);
     QElapsedTimer reloj;
     reloj.start();
     EXPECT_FALSE(sinServicio.Marcar());
     EXPECT_LT(reloj.elapsed(), 5000);
-    ASSERT_EQ(vigia.vistos().size(), 1u);
-    EXPECT_EQ(vigia.vistos()[0].nombre, "AvisoMarcado");
-    EXPECT_EQ(vigia.vistos()[0].texto,
+    EXPECT_TRUE(cuadro.mostrados.empty());
+    ASSERT_EQ(avisos.mensajes.size(), 1u);
+    EXPECT_EQ(avisos.mensajes[0].texto,
               "No se puede conectar: el servicio de conexiones de red (NetworkManager) no está en funcionamiento.");
     EXPECT_FALSE(sinServicio.EstaConectado());
   }
@@ -254,17 +248,15 @@ TEST_F(MarcadoNm, CancelarElProgresoCierraLaConexionYFallaSinAviso) {
   Iniciar();
   Guardar("Proveedor de prueba");
   ResultadoDelMarcado("hang");
-  VigiaDeCuadros vigia;
-  vigia.Responder("ProgresoMarcado", [](QWidget* cuadro) {
-    QTimer::singleShot(100, cuadro, [cuadro] { BotonConTexto(cuadro, "Cancelar")->click(); });
-  });
+  progreso.alMostrar = [](ProgresoGrabado& cuadro) { QTimer::singleShot(100, [&cuadro] { cuadro.Cancelar(); }); };
 
   QElapsedTimer reloj;
   reloj.start();
   EXPECT_FALSE(marcado->Marcar());
   EXPECT_LT(reloj.elapsed(), 3000);
-  ASSERT_EQ(vigia.vistos().size(), 1u);  // no message after a cancel
-  EXPECT_EQ(vigia.vistos()[0].nombre, "ProgresoMarcado");
+  EXPECT_EQ(progreso.mostrados.size(), 1u);
+  EXPECT_FALSE(progreso.visible);
+  EXPECT_TRUE(dialogos.mensajes.empty());  // no message after a cancel
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Llamadas("DeactivateConnection").isEmpty(); }, 2000));
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
   EXPECT_TRUE(Llamadas("DeactivateConnection")[0].startsWith("/org/freedesktop/NetworkManager/ActiveConnection/"));
@@ -276,14 +268,15 @@ TEST_F(MarcadoNm, UnMarcadoQueFallaDiceElMotivoDeNetworkManager) {
   Iniciar();
   Guardar("Proveedor de prueba");
   ResultadoDelMarcado("fail", 150, 10);  // NM_ACTIVE_CONNECTION_STATE_REASON_LOGIN_FAILED
-  VigiaDeCuadros vigia;
-  vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+  // The message comes once the progress box is gone.
+  dialogos.bitacora = &orden;
+  progreso.alMostrar = [this](ProgresoGrabado&) { orden.push_back("Progreso"); };
 
   EXPECT_FALSE(marcado->Marcar());
-  ASSERT_EQ(vigia.vistos().size(), 2u);
-  EXPECT_EQ(vigia.vistos()[0].nombre, "ProgresoMarcado");
-  EXPECT_EQ(vigia.vistos()[1].nombre, "AvisoMarcado");
-  EXPECT_EQ(vigia.vistos()[1].texto,
+  EXPECT_EQ(orden, (std::vector<std::string>{"Progreso", "MostrarMensaje"}));
+  EXPECT_FALSE(progreso.visible);
+  ASSERT_EQ(dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(dialogos.mensajes[0].texto,
             "No se pudo conectar con Proveedor de prueba: el proveedor rechazó el usuario o la contraseña.");
   EXPECT_FALSE(marcado->EstaConectado());
   Procesar();
@@ -295,15 +288,14 @@ TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
   PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 600ms, 1s);
   Guardar("Proveedor de prueba");
   ResultadoDelMarcado("hang");
-  VigiaDeCuadros vigia;
-  vigia.Responder("AvisoMarcado", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
 
   QElapsedTimer reloj;
   reloj.start();
   EXPECT_FALSE(marcado->Marcar());
   EXPECT_GE(reloj.elapsed(), 550);
-  ASSERT_EQ(vigia.vistos().size(), 2u);
-  EXPECT_EQ(vigia.vistos()[1].texto,
+  EXPECT_FALSE(progreso.visible);
+  ASSERT_EQ(dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(dialogos.mensajes[0].texto,
             "No se pudo conectar con Proveedor de prueba: el marcado tardó demasiado y se abandonó.");
   ASSERT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
@@ -349,7 +341,6 @@ TEST_F(MarcadoNm, ColgarCierraSoloLaConexionQueAbrio) {
   Iniciar(Opciones(60));  // a local network without Internet
   const QString cableada = Activada(Guardar("Cableada", "802-3-ethernet"));
   Guardar("Proveedor de prueba");
-  VigiaDeCuadros vigia;
 
   ASSERT_TRUE(marcado->Marcar());
   ASSERT_EQ(nm->activeConnections().size(), 2);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <csignal>
 #include <initializer_list>
 
 // Las señales con que el sistema pide terminar (SIGTERM, SIGINT, SIGHUP), llevadas al bucle de
@@ -12,7 +13,7 @@ class SenalesPosix final : public QObject {
   Q_OBJECT
 
  public:
-  explicit SenalesPosix(std::initializer_list<int> senales, QObject* parent = nullptr);
+  explicit SenalesPosix(QObject* parent = nullptr, std::initializer_list<int> senales = {SIGTERM, SIGINT, SIGHUP});
   ~SenalesPosix() override;
 
   SenalesPosix(const SenalesPosix&) = delete;

@@ -26,7 +26,7 @@ extern "C" void AlRecibirSenal(int senal) {
 
 }  // namespace
 
-SenalesPosix::SenalesPosix(std::initializer_list<int> senales, QObject* parent) : QObject(parent) {
+SenalesPosix::SenalesPosix(QObject* parent, std::initializer_list<int> senales) : QObject(parent) {
   int extremos[2];
   if (::pipe2(extremos, O_CLOEXEC | O_NONBLOCK) != 0) return;
   lectura_ = extremos[0];

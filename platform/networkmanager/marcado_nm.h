@@ -3,29 +3,31 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <chrono>
 #include <functional>
 
 #include "puertos.h"
 
+class Progreso;
 class QDBusMessage;
 class QEventLoop;
 class QTimer;
 
-// NetworkManager, el servicio de conexión de los escritorios Linux, en el lugar del marcador de Windows.
+// NetworkManager, el servicio de conexión de los escritorios Linux, en el lugar del marcador de
+// Windows. Habla solo con el bus: el progreso del marcado y sus avisos van por los puertos dados.
+//   marcado_nm.cpp     marcar: activar la conexión elegida y esperar a que quede activa
+//   eleccion_nm.cpp    qué conexión de acceso telefónico se marca
+//   vigilancia_nm.cpp  la línea mientras se mide: señales del servicio, reinicios, colgar
 class MarcadoNetworkManager final : public QObject, public ServicioMarcado {
   Q_OBJECT
 
  public:
-  explicit MarcadoNetworkManager(const QDBusConnection& bus, QObject* parent = nullptr);
+  // En el bus del sistema, el de siempre (DBUS_SYSTEM_BUS_ADDRESS lo cambia, como a todo programa).
+  MarcadoNetworkManager(Dialogos& dialogos, Progreso& progreso);
+  MarcadoNetworkManager(Dialogos& dialogos, Progreso& progreso, const QDBusConnection& bus, QObject* parent = nullptr);
   ~MarcadoNetworkManager() override;
-
-  // La ventana sobre la que se muestran el progreso del marcado y sus avisos.
-  void FijarVentana(QWidget* ventana);
 
   bool Marcar() override;
   bool EstaConectado() override;
@@ -41,24 +43,34 @@ class MarcadoNetworkManager final : public QObject, public ServicioMarcado {
 
  private:
   friend struct PruebaMarcadoNetworkManager;  // las pruebas acortan los plazos
-  struct Eleccion;
+  // La conexión guardada que se va a marcar.
+  struct Eleccion {
+    QString ruta;
+    QString nombre;
+    QString uuid;
+  };
 
-  void AplicarPropiedades(const QString& ruta, const QString& interfaz, const QVariantMap& propiedades);
-  bool EsLaNuestra(const QString& ruta) const;
-  void FijarEstadoActiva(unsigned estado, unsigned motivo);
+  // marcado_nm.cpp
   void Despertar();
   bool Esperar(const std::function<bool()>& listo, std::chrono::steady_clock::time_point limite, bool conEntrada);
   QDBusMessage Llamar(const QDBusMessage& llamada, std::chrono::steady_clock::time_point limite);
+  void Avisar(const QString& texto);
+  // eleccion_nm.cpp
   bool ElegirConexion(Eleccion& eleccion, std::chrono::steady_clock::time_point limite, QString& aviso);
+  // vigilancia_nm.cpp
+  void Escuchar();
+  void AplicarPropiedades(const QString& ruta, const QString& interfaz, const QVariantMap& propiedades);
+  bool EsLaNuestra(const QString& ruta) const;
+  void FijarEstadoActiva(unsigned estado, unsigned motivo);
   void Desactivar(const QString& ruta, const QString& uuid);
   void CerrarCuandoAparezca(const QString& uuid);
   void Releer();
   void Buscar();
   void AlVencerBusqueda();
-  void Avisar(const QString& texto);
 
+  Dialogos& dialogos_;
+  Progreso& progreso_;
   QDBusConnection bus_;
-  QPointer<QWidget> ventana_;
   unsigned estadoGlobal_ = 0;
   // La conexión activa que abrió este adaptador: solo esa se vigila y se cierra.
   QString activa_;
