@@ -610,8 +610,9 @@ def copyright_file(args):
     return fails.report()
 
 
-# Text files whose format has no room for a comment, and the licence itself.
-WITHOUT_SPDX = ('LICENSE', '*.md', '.gitignore', 'packaging/copyright.in', 'packaging/changelog.in')
+# Without an SPDX line: the licence itself, the documentation, git's ignore list, and formats that have
+# no comments (JSON, the deb822 copyright file, the Debian changelog).
+WITHOUT_SPDX = ('LICENSE', '*.md', '*.json', '.gitignore', 'packaging/copyright.in', 'packaging/changelog.in')
 
 
 def licence(args):
