@@ -9,7 +9,7 @@
 namespace {
 
 constexpr DWORD kRutaInvalida = 0xE0000001;  // propio: la ruta no es UTF-8 válido
-constexpr DWORD kEsCarpeta = 0xE0000002;     // propio: la ruta es una carpeta
+constexpr DWORD kEsCarpeta = 0xE0000003;     // propio: una carpeta donde va un archivo
 
 std::wstring Ancha(const std::string& texto, bool& valida) {
   valida = true;
@@ -117,8 +117,8 @@ std::string MotivoDeWindows(unsigned long codigo) {
     case ERROR_TOO_MANY_OPEN_FILES: return "hay demasiados archivos abiertos";
     case ERROR_NOT_READY: return "el dispositivo no está listo";
     case ERROR_DIRECTORY: return "no es una carpeta";
-    case kEsCarpeta: return "es una carpeta, no un archivo";
     case kRutaInvalida: return "la ruta no es un texto válido";
+    case kEsCarpeta: return "es una carpeta, no un archivo";
     default: break;
   }
   // Los demás, con el texto del sistema: en castellano si Windows lo tiene, si no en su idioma.
