@@ -122,6 +122,11 @@ frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* pa
   txtGastoMensual = caja("txtGastoMensual", RectTwips(1440, 5400, 1215, 285));
   Label1 = etiqueta("Label1", QStringLiteral("Gasto total:"), RectTwips(240, 5760, 1095, 255));
   txtGastoTotal = caja("txtGastoTotal", RectTwips(1440, 5760, 1215, 285));
+  // Cada cifra lleva por nombre su etiqueta, para quien la lee con un lector de pantalla.
+  lblGastoDiario->setBuddy(txtGastoDiario);
+  lblGastoSemanal->setBuddy(txtGastoSemanal);
+  lblGastoMensual->setBuddy(txtGastoMensual);
+  Label1->setBuddy(txtGastoTotal);
 
   cmdCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
   cmdCerrar->setObjectName(QStringLiteral("cmdCerrar"));

@@ -225,6 +225,8 @@ void frmMain::MostrarGasto(const std::string& texto) { lblGasto->setText(QString
 void frmMain::MostrarTooltip(const std::string& texto) { Tray1->FijarTooltip(QString::fromStdString(texto)); }
 
 void frmMain::MostrarConectado() {
+  // Deshabilitar el comando que tiene el foco lo pasa al siguiente, y eso cierra los tooltips.
+  Tray1->RecordarTooltip();
   AplicarApariencia(lblConectar, false);
   lblConectar->setEnabled(false);
   AplicarApariencia(lblCortar, true);
@@ -235,6 +237,7 @@ void frmMain::MostrarConectado() {
 }
 
 void frmMain::MostrarDesconectado() {
+  Tray1->RecordarTooltip();
   AplicarApariencia(lblConectar, true);
   lblConectar->setEnabled(!conectarAnulado_);
   AplicarApariencia(lblCortar, false);
@@ -354,14 +357,7 @@ bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
       }
       break;
     case QEvent::EnabledChange:
-      if (QLabel* etiqueta = Comando(objeto)) {
-        // Qt no se lo dice a los lectores de pantalla: que sepan que el botón dejó de responder o volvió.
-        QAccessible::State cambio;
-        cambio.disabled = true;
-        QAccessibleStateChangeEvent aviso(etiqueta, cambio);
-        QAccessible::updateAccessibility(&aviso);
-        ActualizarMenu();
-      }
+      if (Comando(objeto)) ActualizarMenu();
       break;
     default: break;
   }
@@ -392,7 +388,7 @@ void frmMain::ActualizarMenu() {
   Tray1->HabilitarOrden(Tray::Orden::Cortar, libre && lblCortar->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::Informe, libre && lblInforme->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, false);
+  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, libre && !tmrTiempo->isActive());
 }
 
 void frmMain::UsarTeclado(bool teclado) {
@@ -472,6 +468,9 @@ void frmMain::Clic(QLabel* etiqueta) {
   } else if (etiqueta == lblInforme) {
     AbrirInforme();
   }
+  // Un cuadro del comando (el del marcado, una advertencia) se llevó el teclado; al cerrarse, sin
+  // gestor de ventanas nadie se lo devuelve a la ventana, y quien la usa con el teclado queda sin foco.
+  if (isVisible() && !isMinimized() && !QApplication::activeWindow()) activateWindow();
 }
 
 void frmMain::closeEvent(QCloseEvent* evento) {

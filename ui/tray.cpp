@@ -88,7 +88,9 @@ void Tray::FijarTooltip(const QString& texto) {
   icono_->setToolTip(texto);
   // Donde el ícono es un widget propio (X11 sin StatusNotifier), Qt no cambia un tooltip que ya está
   // a la vista: quien mira el ícono vería el tiempo y el gasto detenidos mientras el medidor avanza.
-  if (texto != anterior && QToolTip::isVisible() && QToolTip::text() == anterior) {
+  const bool seVeia = (QToolTip::isVisible() && QToolTip::text() == anterior) || tooltipInterrumpido_;
+  tooltipInterrumpido_ = false;
+  if (texto != anterior && seVeia) {
     QWidget* bajoElPuntero = QApplication::widgetAt(QCursor::pos());
     if (bajoElPuntero && bajoElPuntero->toolTip() == texto) QToolTip::showText(QCursor::pos(), texto, bajoElPuntero);
   }
@@ -98,6 +100,8 @@ void Tray::FijarTooltip(const QString& texto) {
 }
 
 QString Tray::Tooltip() const { return icono_->toolTip(); }
+
+void Tray::RecordarTooltip() { tooltipInterrumpido_ = QToolTip::isVisible() && QToolTip::text() == icono_->toolTip(); }
 
 void Tray::MostrarConexion(bool conectado) {
   if (conectado == conectado_) return;

@@ -27,6 +27,10 @@ class Tray final : public QObject {
   void FijarTooltip(const QString& texto);
   QString Tooltip() const;
 
+  // Antes de algo que mueve el foco de teclado, que cierra todo tooltip: si el del ícono estaba a la
+  // vista, el próximo FijarTooltip lo vuelve a abrir con el texto nuevo.
+  void RecordarTooltip();
+
   // La luz del dibujo: encendida mientras se mide una conexión.
   void MostrarConexion(bool conectado);
   bool Conectado() const { return conectado_; }
@@ -59,5 +63,6 @@ class Tray final : public QObject {
   QIcon conectadoIcono_;
   QIcon desconectadoIcono_;
   bool conectado_ = false;
+  bool tooltipInterrumpido_ = false;
   bool disponible_;
 };

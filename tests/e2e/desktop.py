@@ -32,6 +32,7 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 import dbus
 
@@ -217,7 +218,7 @@ ACCESSIBLE = 'org.a11y.atspi.Accessible'
 REGISTRY = 'org.a11y.atspi.Registry'
 ROOT = '/org/a11y/atspi/accessible/root'
 PROPERTIES = 'org.freedesktop.DBus.Properties'
-STATE_BITS = {'active': 1, 'editable': 7, 'enabled': 8, 'focused': 12, 'modal': 16,
+STATE_BITS = {'active': 1, 'editable': 7, 'enabled': 8, 'focusable': 11, 'focused': 12, 'modal': 16,
               'sensitive': 24, 'showing': 25, 'visible': 30}
 CALL_TIMEOUT = 3.0
 
@@ -260,6 +261,11 @@ class Node:
         return [str(i) for i in self._call(ACCESSIBLE, 'GetInterfaces')]
 
     @property
+    def parent(self):
+        name, path = self._prop(ACCESSIBLE, 'Parent')
+        return Node(self.bus, name, path)
+
+    @property
     def children(self):
         return [Node(self.bus, n, p) for n, p in self._call(ACCESSIBLE, 'GetChildren')]
 
@@ -267,6 +273,15 @@ class Node:
     def extents(self):
         '''(x, y, width, height) on the screen.'''
         return tuple(int(v) for v in self._call('org.a11y.atspi.Component', 'GetExtents', 'u', (0,)))
+
+    def press(self):
+        '''Its first action (a push button's "Press"), as a screen reader would do it.'''
+        return bool(self._call('org.a11y.atspi.Action', 'DoAction', 'i', (0,)))
+
+    @property
+    def actions(self):
+        count = int(self._prop('org.a11y.atspi.Action', 'NActions'))
+        return [str(self._call('org.a11y.atspi.Action', 'GetName', 'i', (i,))) for i in range(count)]
 
     @property
     def text(self):
@@ -322,6 +337,63 @@ def _cell_text(node):
     return node.name
 
 
+class Events:
+    '''AT-SPI events of one desktop, collected as the programs send them. Qt sends only the kinds
+    someone has registered with the registry, so they are registered first; each event is
+    (kind, detail, node, detail1, any_data), e.g. ('object:property-change', 'accessible-name',
+    <label>, 0, 'Conectado durante:00:00:03').'''
+
+    INTERFACES = {'org.a11y.atspi.Event.Object': 'object', 'org.a11y.atspi.Event.Window': 'window',
+                  'org.a11y.atspi.Event.Focus': 'focus'}
+
+    def __init__(self, address, kinds):
+        from dbus.mainloop.glib import DBusGMainLoop  # pylint: disable=import-outside-toplevel
+        with warnings.catch_warnings():
+            warnings.simplefilter('ignore', ImportWarning)  # gi's importer, on every Python 3.11 import
+            from gi.repository import GLib  # pylint: disable=import-outside-toplevel
+        self._context = GLib.MainContext.default()
+        self.bus = dbus.bus.BusConnection(address, mainloop=DBusGMainLoop())
+        self.seen = []
+        for interface in self.INTERFACES:
+            self.bus.add_signal_receiver(self._received, dbus_interface=interface, member_keyword='member',
+                                         interface_keyword='interface', sender_keyword='sender', path_keyword='path')
+        for kind in kinds:
+            self.bus.call_blocking(REGISTRY, '/org/a11y/atspi/registry', REGISTRY, 'RegisterEvent', 'sass',
+                                   (kind, [], ''), timeout=CALL_TIMEOUT)
+
+    def _received(self, detail, detail1, _detail2, any_data, *_rest, member=None, interface=None, sender=None,
+                  path=None):
+        words = re.sub(r'(?<!^)([A-Z])', r'-\1', str(member)).lower()
+        kind = f'{self.INTERFACES[str(interface)]}:{words}'
+        self.seen.append((kind, str(detail), Node(self.bus, sender, path), int(detail1),
+                          any_data if not isinstance(any_data, dbus.String) else str(any_data)))
+
+    def pump(self):
+        '''Takes in what has arrived; returns everything seen so far.'''
+        while self._context.iteration(False):
+            pass
+        return self.seen
+
+    def mark(self):
+        '''Where the events seen so far end: wait(..., since=mark()) looks only at later ones.'''
+        return len(self.pump())
+
+    def wait(self, predicate, timeout, what, since=0):
+        '''Waits for an event for which predicate(kind, detail, node, detail1, any_data) holds; returns it.'''
+        def holds(event):
+            try:
+                return predicate(*event)
+            except dbus.exceptions.DBusException:
+                return False  # its object is gone already (a closed box, a finished dial)
+
+        def found():
+            return next((e for e in self.pump()[since:] if holds(e)), None)
+        return wait_for(found, timeout, what, 0.02)
+
+    def close(self):
+        self.bus.close()
+
+
 class Accessibility:
     '''Client of one desktop's accessibility bus.'''
 
@@ -342,6 +414,14 @@ class Accessibility:
                 return app
         return None
 
+    def owner(self, bus_name):
+        '''The pid of the process behind a bus name, or None.'''
+        try:
+            return int(self.bus.call_blocking('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                                              'GetConnectionUnixProcessID', 's', (bus_name,), timeout=CALL_TIMEOUT))
+        except dbus.exceptions.DBusException:
+            return None
+
     def close(self):
         self.bus.close()
 
@@ -352,15 +432,22 @@ class Desktop:
     '''Xvfb, trayer, a private session bus with the accessibility bus, and a private system bus
     with a simulated NetworkManager holding one dial-up connection.'''
 
-    def __init__(self, directory, connection='Proveedor de prueba', dial_delay_ms=1200):
+    def __init__(self, directory, connection='Proveedor de prueba', dial_delay_ms=1200, tray=True,
+                 window_manager=False, events=()):
         self.dir = directory
         os.makedirs(self.dir, exist_ok=True)
         self.connection = connection
         self.dial_delay_ms = dial_delay_ms
+        self.with_tray = tray
+        self.with_window_manager = window_manager
+        # Registered before any program starts, so that Qt sends them from its first window on.
+        self.event_kinds = tuple(events)
+        self.listener = None
         self.display = None
         self.session_bus = None
         self.system_bus = None
         self.a11y = None
+        self.a11y_address = None
         self.nm_proc = None
         self._procs = []
 
@@ -382,7 +469,10 @@ class Desktop:
         self._start_xvfb()
         self._start_session_bus()
         self._start_accessibility()
-        self._start_tray()
+        if self.with_tray:
+            self._start_tray()
+        if self.with_window_manager:
+            self._start_window_manager()
         self._start_network_manager()
 
     def _spawn(self, name, cmd, **kw):
@@ -435,7 +525,10 @@ class Desktop:
                 return None
             finally:
                 bus.close()
-        self.a11y = Accessibility(wait_for(address, 20, 'the accessibility bus', 0.1))
+        self.a11y_address = wait_for(address, 20, 'the accessibility bus', 0.1)
+        self.a11y = Accessibility(self.a11y_address)
+        if self.event_kinds:
+            self.listener = Events(self.a11y_address, self.event_kinds)
 
     def _start_tray(self):
         self._spawn('trayer', ['trayer', '--edge', 'top', '--align', 'right', '--widthtype', 'request',
@@ -443,6 +536,16 @@ class Desktop:
                                '--expand', 'true'])
         wait_for(lambda: _x_selection_owner(self.display, '_NET_SYSTEM_TRAY_S0'), 20,
                  'trayer to take the notification area')
+
+    def _start_window_manager(self):
+        '''openbox, which draws frames, minimises, and marks a window that asks for attention.'''
+        self._spawn('openbox', ['openbox', '--sm-disable'])
+        wait_for(lambda: self._wm_running(), 20, 'openbox to manage the screen')
+
+    def _wm_running(self):
+        result = subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], env=self.base_env(),
+                                capture_output=True, text=True, timeout=10, check=False)
+        return 'window id' in result.stdout
 
     def _start_network_manager(self):
         self.nm_proc = self._spawn('nm-mock', [PYTHON, NM_MOCK, 'serve', '--connection', self.connection,
@@ -492,6 +595,12 @@ class Desktop:
                    DBUS_SYSTEM_BUS_ADDRESS=self.system_bus)
         return env
 
+    def events(self):
+        '''The listener of the AT-SPI events this desktop was started with.'''
+        if self.listener is None:
+            raise HarnessError('this desktop was started without events=(...)')
+        return self.listener
+
     # -- X input and pixels
     def xdotool(self, *args):
         result = subprocess.run(['xdotool', *map(str, args)], env=self.base_env(), capture_output=True,
@@ -503,8 +612,17 @@ class Desktop:
     def move(self, x, y):
         self.xdotool('mousemove', int(x), int(y))
 
-    def click(self, x, y):
-        self.xdotool('mousemove', int(x), int(y), 'click', 1)
+    def click(self, x, y, button=1):
+        self.xdotool('mousemove', int(x), int(y), 'click', button)
+
+    def drag(self, start, end, steps=6):
+        '''Presses the left button at start, moves to end in steps as a hand would, releases there.'''
+        (x0, y0), (x1, y1) = start, end
+        self.xdotool('mousemove', int(x0), int(y0), 'mousedown', 1)
+        for i in range(1, steps + 1):
+            self.xdotool('mousemove', int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+            time.sleep(0.03)
+        self.xdotool('mouseup', 1)
 
     def click_node(self, node):
         self.click(*node.centre())
@@ -528,6 +646,21 @@ class Desktop:
                              timeout=20).stdout
         wanted = bytes(colour)
         return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == wanted)
+
+    def count_near(self, rect, colour, tolerance):
+        '''How many pixels of the screen rectangle are within tolerance of (r, g, b) in each channel.'''
+        x, y, w, h = rect
+        raw = subprocess.run([IMPORT, '-display', self.display, '-window', 'root', '-crop', f'{w}x{h}+{x}+{y}',
+                              '-depth', '8', 'rgb:-'], env=self.base_env(), check=True, capture_output=True,
+                             timeout=20).stdout
+        return sum(1 for i in range(0, len(raw) - 2, 3)
+                   if all(abs(raw[i + k] - colour[k]) <= tolerance for k in range(3)))
+
+    def window_state(self, window):
+        '''The _NET_WM_STATE atoms of an X window, as xprop names them.'''
+        out = subprocess.run(['xprop', '-id', str(window), '_NET_WM_STATE'], env=self.base_env(),
+                             capture_output=True, text=True, timeout=10, check=False).stdout
+        return set(re.findall(r'_NET_WM_STATE_[A-Z_]+', out))
 
     def tray_icons(self, pid):
         '''X windows of that process docked in the notification area (trayer reparents them).'''
@@ -569,6 +702,9 @@ class Desktop:
         return self.nm('drop-line').strip()
 
     def stop(self):
+        if self.listener:
+            self.listener.close()
+            self.listener = None
         if self.a11y:
             self.a11y.close()
             self.a11y = None
@@ -664,7 +800,19 @@ class Program:
         return self.window(name='Cronotasa', role='filler')
 
     def label(self, name):
-        return self.main_window().one('label', name)
+        '''A text or a command of the main window (the commands are push buttons) with that name.'''
+        hits = [n for n in self.main_window().find(name=name) if n.role in ('label', 'push button')]
+        if len(hits) != 1:
+            raise LookupError(f'{len(hits)} labels or commands named {name!r}')
+        return hits[0]
+
+    def command(self, name):
+        '''One of the main window's commands, as a screen reader finds it: a push button.'''
+        return self.main_window().one('push button', name)
+
+    def focused(self):
+        '''Names of the main window's nodes that have the keyboard focus.'''
+        return [n.name for n in self.main_window().walk() if 'focused' in n.states]
 
     def label_starting(self, prefix):
         hits = [n for n in self.main_window().find('label') if n.name.startswith(prefix)]
@@ -680,6 +828,59 @@ class Program:
         if len(icons) != 1:
             raise HarnessError(f'{len(icons)} icons of the program in the notification area')
         return icons[0]
+
+    def popup(self, action, roles=('popup menu',), timeout=10):
+        '''Runs action() and returns the popup it opens. Qt leaves popups (menus, tooltips) out of
+        the application's children: they are found by the event that says they are showing (the
+        desktop must listen to 'object:state-changed:showing').'''
+        events = self.desktop.events()
+        since = events.mark()
+        action()
+        _, _, node, _, _ = events.wait(
+            lambda kind, detail, node, shown, _: (detail == 'showing' and shown == 1
+                                                  and self.desktop.a11y.owner(node.bus_name) == self.pid
+                                                  and node.role in roles),
+            timeout, f'a {"/".join(roles)} to show', since)
+        # Read it from then on through the harness's own connection.
+        return Node(self.desktop.a11y.bus, node.bus_name, node.path)
+
+    def tray_menu(self, attempts=3):
+        '''Opens the icon's menu with the right button, as a person would; returns the menu. Like a
+        person, it clicks again when nothing opened: right after a menu closed, Qt can take the next
+        press as the one that closed it.'''
+        x, y, w, h = self.tray_icon()
+        for attempt in range(attempts):
+            try:
+                return self.popup(lambda: self.desktop.click(x + w // 2, y + h // 2, button=3), timeout=3)
+            except HarnessError:
+                if attempt == attempts - 1:
+                    raise
+                time.sleep(0.3)
+        raise HarnessError('unreachable')
+
+    def menu_items(self, menu):
+        '''(name, responds) of each item of an open menu, in order.'''
+        return [(n.name, 'sensitive' in n.states) for n in menu.children if n.role == 'menu item']
+
+    def pick(self, name, timeout=10):
+        '''Opens the icon's menu and clicks the item with that name.'''
+        menu = self.tray_menu()
+        self.desktop.click_node(menu.one('menu item', name))
+
+        def closed():
+            try:
+                return 'showing' not in menu.states
+            except dbus.exceptions.DBusException:
+                return True  # the program ended, menu and all
+        wait_for(closed, timeout, "the icon's menu to close")
+
+    def x_windows(self, name):
+        '''X ids of the program's visible top-level windows with that title.'''
+        try:
+            out = self.desktop.xdotool('search', '--onlyvisible', '--pid', self.pid, '--name', f'^{name}$')
+        except HarnessError:
+            return []
+        return [int(w) for w in out.split()]
 
     def tooltips(self):
         return [t for t in self.windows() if t.role == 'tool tip']

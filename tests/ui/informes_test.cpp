@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // frmInformes de verdad sobre un activity.log de prueba en un directorio temporal.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -101,6 +102,7 @@ class InformesTest : public QObject {
   void cerrar();
   void avisosDeLectura_data();
   void avisosDeLectura();
+  void cifrasConElNombreDeSuEtiqueta();
   void informeLargoSeLeeEntero_data();
   void informeLargoSeLeeEntero();
 };
@@ -295,6 +297,23 @@ void InformesTest::avisosDeLectura() {
   QVERIFY(b.dialogos.mensajes[0].icono == Icono::Exclamacion);
   QVERIFY(b.dialogos.informeVisible[0]);
   QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), filas);
+}
+
+void InformesTest::cifrasConElNombreDeSuEtiqueta() {
+  BancoInforme b;
+  b.Escribir(kRegistro);
+  b.Abrir();
+  // Un lector de pantalla dice qué cifra es cada caja.
+  const std::pair<const char*, const char*> pares[] = {{"txtGastoDiario", "Gasto de hoy:"},
+                                                       {"txtGastoSemanal", "Gasto semanal:"},
+                                                       {"txtGastoMensual", "Gasto mensual:"},
+                                                       {"txtGastoTotal", "Gasto total:"}};
+  for (const auto& [caja, etiqueta] : pares) {
+    QAccessibleInterface* accesible = QAccessible::queryAccessibleInterface(b.Control<QLineEdit>(caja));
+    QVERIFY(accesible);
+    QCOMPARE(accesible->text(QAccessible::Name), QString::fromUtf8(etiqueta));
+    QCOMPARE(accesible->role(), QAccessible::EditableText);
+  }
 }
 
 void InformesTest::informeLargoSeLeeEntero_data() {

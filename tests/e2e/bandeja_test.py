@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+'''El programa real desde su ícono del área de notificación, con la ventana oculta: la luz del
+ícono sigue a la conexión, el menú repite los comandos de la ventana, y cuando la línea se corta
+sola llega un mensaje con el tiempo y el gasto; sin área de notificación, la ventana pide atención
+en la barra de tareas.'''
+
+import datetime
+import os
+import sys
+import time
+import unittest
+
+import dbus
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+# pylint: disable=wrong-import-position
+import pasos
+from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+
+LUZ = (0x4c, 0xff, 0x4c)  # la luz encendida del ícono
+MARINO = (0x00, 0x00, 0x80)  # el borde de la esfera, en los dos dibujos
+MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', 'Cambiar precios…', 'Cerrar']
+CORTADA = 'Se cortó la línea'
+
+
+def luz(programa):
+    '''Pixels of the lit mark in the icon as the notification area shows it (scaled, so near).'''
+    return programa.desktop.count_near(programa.tray_icon(), LUZ, 60)
+
+
+def menu(programa):
+    '''(name, responds) of the icon's menu, read with the menu open; then closed with Escape.'''
+    abierto = programa.tray_menu()
+    items = programa.menu_items(abierto)
+    programa.desktop.key('Escape')
+    wait_for(lambda: 'showing' not in abierto.states, 10, "the icon's menu to close")
+    return items
+
+
+def responden(items):
+    return [nombre for nombre, responde in items if responde]
+
+
+EVENTOS = ('object:state-changed:showing',)
+
+
+def mensaje_de_corte(eventos, desde, timeout=10):
+    '''The notification-area message that says the line was cut: the text under its title.'''
+    _, _, titulo, _, _ = eventos.wait(lambda kind, detail, node, shown, _: (detail == 'showing' and shown == 1
+                                                                            and node.role == 'label'
+                                                                            and node.name == CORTADA),
+                                      timeout, 'the message that the line was cut', desde)
+    textos = [n for n in titulo.parent.children if n.role == 'label' and n.name and n.name != CORTADA]
+    if len(textos) != 1:
+        raise AssertionError(f'the message holds {[n.name for n in textos]}')
+    return textos[0]
+
+
+def dichos_de_corte(eventos, desde):
+    '''The messages of a cut line that showed since that mark.'''
+    vistos = []
+    for _, detail, node, shown, _ in eventos.pump()[desde:]:
+        try:
+            if detail == 'showing' and shown == 1 and node.name == CORTADA:
+                vistos.append(node)
+        except dbus.exceptions.DBusException:
+            pass  # closed since
+    return vistos
+
+
+class BandejaTest(EndToEndTest):
+
+    def preparar(self):
+        carpeta = copy_program(self.program, self.path('programa'))
+        pasos.escribir(os.path.join(carpeta, 'net.cfg'), pasos.PRECIOS)
+        pasos.escribir(os.path.join(carpeta, 'activity.log'), b'')
+        return carpeta
+
+    def test_icono_menu_y_aviso(self):
+        carpeta = self.preparar()
+        registro = os.path.join(carpeta, 'activity.log')
+        with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+            # El dibujo está en el área de notificación, con la luz apagada.
+            wait_for(lambda: escritorio.count_near(programa.tray_icon(), MARINO, 40) > 10, 10, 'the icon drawn')
+            self.assertEqual(luz(programa), 0)
+            self.assertEqual(menu(programa), [(nombre, True) for nombre in MENU])
+
+            # Con la ventana oculta, todo desde el ícono.
+            programa.click_label('_')
+            wait_for(lambda: not programa.windows(), 10, 'the window to hide')
+            antes = pasos.ahora()
+            programa.pick('Conectar')
+            wait_for(lambda: any(w.find('label', 'Conectando con Proveedor de prueba…') for w in programa.windows()
+                                 if w.role == 'dialog'), 20, 'the dialing box')
+            wait_for(lambda: luz(programa) > 0, 20, 'the icon to light up')
+            self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
+            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Cortar', 'Informe', 'Cerrar'])
+
+            # "Cerrar" del menú, conectado: la advertencia de siempre, y la conexión sigue.
+            programa.pick('Cerrar')
+            caja, _ = pasos.mensaje(programa, 'Debe cortar antes de cerrar el programa!', '¡Atención!')
+            pasos.aceptar(programa, caja)
+            self.assertTrue(programa.running())
+
+            # "Mostrar" la trae; pasa el minuto; se oculta otra vez y la línea se cae.
+            programa.pick('Mostrar')
+            programa.main_window()
+            conectado = pasos.ahora() + datetime.timedelta(seconds=1)
+            pasos.esperar_medido(programa, 61, 75)
+            programa.click_label('_')
+            wait_for(lambda: not programa.windows(), 10, 'the window to hide')
+            eventos = escritorio.events()
+            desde = eventos.mark()
+            corte = pasos.ahora()
+            self.assertEqual(escritorio.drop_line(), 'dropped=1')
+            texto = mensaje_de_corte(eventos, desde)
+            dicho = texto.name
+            self.assertRegex(dicho, r'^Conectado durante:00:01:0\d\nGastado hasta el momento:\$0,01$')
+            wait_for(lambda: luz(programa) == 0, 10, 'the icon to go dark')
+            # La ventana sigue oculta hasta que se la pide: un clic en el mensaje.
+            self.assertFalse([w for w in programa.windows() if w.name == 'Cronotasa'])
+            escritorio.click_node(texto)
+            programa.main_window()
+            mostrado = (programa.label_starting('Conectado durante:').name + '\n'
+                        + programa.label_starting('Gastado').name)
+            self.assertEqual(dicho, mostrado)
+            self.assertTrue(pasos.desconectado(programa))
+            [fila] = pasos.leer_registros(registro)
+            pasos.comprobar_registro(self, fila, (antes, conectado), (corte, pasos.ahora()))
+            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', 'Cambiar precios…', 'Cerrar'])
+
+            # Cortar uno mismo, desde el menú, no trae mensaje.
+            desde = eventos.mark()
+            programa.pick('Conectar')
+            wait_for(lambda: pasos.conectado(programa), 20, 'the connected look')
+            pasos.esperar_medido(programa, 2, 10)
+            programa.pick('Cortar')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            time.sleep(2)
+            self.assertEqual(dichos_de_corte(eventos, desde), [])
+            self.assertEqual(escritorio.nm_state(), (20, []))
+
+            # Desconectado, "Cerrar" del menú termina el programa.
+            contenido = read_bytes(registro)
+            programa.pick('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+            self.assertEqual(read_bytes(registro), contenido)
+
+    def test_sin_area_pide_atencion(self):
+        carpeta = self.preparar()
+        with Desktop(self.path('escritorio'), tray=False, window_manager=True, events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+            [ventana] = wait_for(lambda: programa.x_windows('Cronotasa'), 10, 'the main window on the X server')
+            pasos.conectar(programa)
+            pasos.esperar_medido(programa, 2, 10)
+            # Sin área, "_" la minimiza a la barra de tareas.
+            programa.click_label('_')
+            wait_for(lambda: '_NET_WM_STATE_HIDDEN' in escritorio.window_state(ventana), 10, 'the window minimised')
+            self.assertNotIn('_NET_WM_STATE_DEMANDS_ATTENTION', escritorio.window_state(ventana))
+            eventos = escritorio.events()
+            desde = eventos.mark()
+            self.assertEqual(escritorio.drop_line(), 'dropped=1')
+            wait_for(lambda: '_NET_WM_STATE_DEMANDS_ATTENTION' in escritorio.window_state(ventana), 10,
+                     'the window to ask for attention')
+            self.assertEqual(dichos_de_corte(eventos, desde), [])
+            self.assertEqual(escritorio.nm_state(), (20, []))
+
+
+if __name__ == '__main__':
+    unittest.main()

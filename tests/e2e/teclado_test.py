@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+'''El programa real sin ratón y con un lector de pantalla: los comandos son botones con su texto
+por nombre; Tab y Mayúsculas+Tab los recorren en el orden en que se leen, con la marca del foco
+solo desde que se usa el teclado; Espacio y Enter los pulsan; el lector oye cambiar el tiempo y
+lo que deja de responder; el informe largo se lee como tabla desde lo último. Y la ventana, sin
+barra de título, se mueve arrastrando su fondo.'''
+
+import datetime
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+# pylint: disable=wrong-import-position
+import pasos
+from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
+
+COMANDOS = ['Conectar', 'Cortar', 'Informe', 'Cerrar', '_', 'X']
+BLANCO = (0xFF, 0xFF, 0xFF)
+EVENTOS = ('object:property-change:accessible-name', 'object:state-changed:sensitive', 'focus:')
+FILAS = 300
+
+
+def registro_largo():
+    '''FILAS records, one a day, each a minute longer than the one before.'''
+    lineas = []
+    comienzo = datetime.datetime(2023, 1, 1, 20, 0, 0)
+    for i in range(FILAS):
+        inicio = comienzo + datetime.timedelta(days=i)
+        minutos = i % 90 + 1
+        fin = inicio + datetime.timedelta(minutes=minutos, seconds=5)
+        lineas.append(f'#{inicio:%Y-%m-%d %H:%M:%S}#,#{fin:%Y-%m-%d %H:%M:%S}#,{minutos},{0.0125 * minutos:.4f}\r\n')
+    return ''.join(lineas).encode()
+
+
+class TecladoTest(EndToEndTest):
+
+    def preparar(self):
+        carpeta = copy_program(self.program, self.path('programa'))
+        pasos.escribir(os.path.join(carpeta, 'net.cfg'), pasos.PRECIOS)
+        pasos.escribir(os.path.join(carpeta, 'activity.log'), registro_largo())
+        return carpeta
+
+    def blancos(self, programa, nombre):
+        return programa.desktop.count_colour(programa.command(nombre).extents, BLANCO)
+
+    def tab(self, programa, tecla, esperado):
+        programa.desktop.key(tecla)
+        wait_for(lambda: programa.focused() == [esperado], 10, f'{tecla} to reach {esperado!r}')
+
+    def test_comandos_con_el_teclado_y_un_lector(self):
+        carpeta = self.preparar()
+        with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            ventana = programa.main_window()
+
+            # Para un lector de pantalla, seis botones con sus textos, y los dos textos del medidor.
+            botones = ventana.find('push button')
+            self.assertEqual([b.name for b in botones], COMANDOS)
+            for boton in botones:
+                self.assertIn("focusable", boton.states, (boton.name, boton.states))
+                self.assertIn('sensitive', boton.states)
+                self.assertEqual(boton.actions[0], 'Press')
+            self.assertEqual([n.name for n in ventana.find('label')], ['Conectado durante:', 'Gastado hasta el momento:'])
+
+            # Quien usa el ratón no ve nada nuevo: ninguna marca, ni al hacer clic en la ventana.
+            for nombre in COMANDOS[:4]:
+                self.assertEqual(self.blancos(programa, nombre), 0, nombre)
+            x, y, _, _ = ventana.extents
+            escritorio.click(x + 150, y + 30)
+            wait_for(lambda: 'active' in ventana.states, 10, 'the window to take the keyboard')
+            self.assertEqual(programa.focused(), ['Conectar'])
+            for nombre in COMANDOS[:4]:
+                self.assertEqual(self.blancos(programa, nombre), 0, nombre)
+
+            # Tab: la marca aparece en el comando con el foco, y en ningún otro.
+            self.tab(programa, 'Tab', 'Cortar')
+            wait_for(lambda: self.blancos(programa, 'Cortar') > 40, 10, 'the focus mark on "Cortar"')
+            for nombre in ('Conectar', 'Informe', 'Cerrar'):
+                self.assertEqual(self.blancos(programa, nombre), 0, nombre)
+            # En el orden en que se leen, y de vuelta.
+            for siguiente in ['Informe', 'Cerrar', '_', 'X', 'Conectar']:
+                self.tab(programa, 'Tab', siguiente)
+            for anterior in ['X', '_', 'Cerrar']:
+                self.tab(programa, 'shift+Tab', anterior)
+            for siguiente in ['_', 'X', 'Conectar']:
+                self.tab(programa, 'Tab', siguiente)
+            wait_for(lambda: self.blancos(programa, 'Conectar') > 40, 10, 'the focus mark on "Conectar"')
+            self.assertEqual(self.blancos(programa, 'Cortar'), 0)
+
+            # Espacio pulsa "Conectar"; el lector oye que dejó de responder y adónde fue el foco.
+            eventos = escritorio.events()
+            desde = eventos.mark()
+            escritorio.key('space')
+            wait_for(lambda: pasos.conectado(programa), 20, 'the connected look')
+            self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
+            eventos.wait(lambda kind, detail, node, valor, _: (detail == 'sensitive' and valor == 0
+                                                               and node.name == 'Conectar'),
+                         10, '"Conectar" announced as not responding', desde)
+            wait_for(lambda: programa.focused() == ['Cortar'], 10, 'the focus to move to "Cortar"')
+            eventos.wait(lambda kind, detail, node, *_: kind == 'focus:focus' and node.name == 'Cortar', 10,
+                         'the focus announced on "Cortar"', desde)
+
+            # El tiempo se anuncia segundo a segundo, con el texto que muestra la ventana.
+            pasos.esperar_medido(programa, 4, 15)
+            tiempo = programa.label_starting('Conectado durante:')
+            anuncios = [e for e in eventos.pump()[desde:]
+                        if e[1] == 'accessible-name' and (e[2].bus_name, e[2].path) == (tiempo.bus_name, tiempo.path)]
+            self.assertGreaterEqual(len(anuncios), 3, anuncios)
+            self.assertRegex(tiempo.name, r'^Conectado durante:00:00:0\d$')
+
+            # Enter pulsa "Cortar".
+            escritorio.key('Return')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            self.assertEqual(escritorio.nm_state(), (20, []))
+
+            # La acción del lector es un clic, para cada comando.
+            self.assertTrue(programa.command('Conectar').press())
+            wait_for(lambda: pasos.conectado(programa), 20, 'the connected look after "Press"')
+            self.assertTrue(programa.command('Cortar').press())
+            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look after "Press"')
+
+            # "Informe" con Enter: la lista como tabla, que se abre mostrando lo último.
+            for _ in COMANDOS:
+                if programa.focused() == ['Informe']:
+                    break
+                escritorio.key('Tab')
+            wait_for(lambda: programa.focused() == ['Informe'], 10, 'the focus on "Informe"')
+            escritorio.key('Return')
+            informe = programa.window('Cronotasa: Informes')
+            self.comprobar_informe(escritorio, informe)
+            escritorio.key('Escape')
+            programa.no_window('Cronotasa: Informes')
+
+    def comprobar_informe(self, escritorio, informe):
+        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+        tabla = 'org.a11y.atspi.Table'
+        self.assertEqual(int(lista._prop(tabla, 'NRows')), FILAS)  # pylint: disable=protected-access
+        self.assertEqual(int(lista._prop(tabla, 'NColumns')), 4)  # pylint: disable=protected-access
+        encabezados = [n.name for n in lista.children if n.role == 'column header']
+        self.assertEqual(encabezados, ['Comienzo', 'Fin', 'Minutos', 'Gasto total'])
+        cx, cy, cw, ch = lista.extents
+
+        def celda(fila, columna):
+            name, path = lista._call(tabla, 'GetAccessibleAt', 'ii', (fila, columna))  # pylint: disable=protected-access
+            return type(lista)(lista.bus, name, path)
+
+        # La última fila está a la vista, dentro de la lista; la primera, no. En el orden del archivo.
+        ultima = celda(FILAS - 1, 3)
+        ux, uy, uw, uh = ultima.extents
+        self.assertTrue(cx <= ux and ux + uw <= cx + cw and cy <= uy and uy + uh <= cy + ch,
+                        (ultima.extents, lista.extents))
+        self.assertIn('showing', ultima.states)
+        self.assertNotIn('showing', celda(0, 0).states)
+        self.assertEqual(celda(0, 0).name, '1/1/23 20:00:00')
+        self.assertEqual(celda(FILAS - 1, 3).name, f'$ {0.0125 * ((FILAS - 1) % 90 + 1):.2f}'.replace('.', ','))
+        # La barra vertical no trae una horizontal: la última fila llega al pie de la lista y
+        # "Gasto total" conserva su ancho entero, a la vista.
+        debajo = (cx + 2, uy + uh + 1, cw - 24, cy + ch - (uy + uh) - 3)
+        if debajo[3] > 0:
+            # Lo que queda bajo la última fila es fondo blanco, no una barra.
+            self.assertEqual(escritorio.count_near(debajo, BLANCO, 8), debajo[2] * debajo[3], debajo)
+        encabezado = [n for n in lista.children if n.role == 'column header'][3]
+        self.assertEqual(uw, encabezado.extents[2])
+        self.assertEqual(uw, 67)
+        self.assertLessEqual(ux + uw, cx + cw - 10)  # a su derecha, la barra vertical
+        # Las cuatro cifras llevan por nombre su etiqueta.
+        cajas = sorted(informe.find('text'), key=lambda n: n.extents[1])
+        self.assertEqual([c.name for c in cajas], ['Gasto de hoy:', 'Gasto semanal:', 'Gasto mensual:', 'Gasto total:'])
+        self.assertTrue(all(c.text.startswith('$ ') for c in cajas), [c.text for c in cajas])
+
+    def test_la_ventana_se_mueve_arrastrando_el_fondo(self):
+        carpeta = self.preparar()
+        with Desktop(self.path('escritorio')) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            ventana = programa.main_window()
+            x, y, ancho, alto = ventana.extents
+            # Empieza centrada, como siempre.
+            self.assertEqual((x, y), (SCREEN[0] // 2 - ancho // 2, SCREEN[1] // 2 - alto // 2))
+
+            escritorio.drag((x + 150, y + 30), (x + 250, y + 90))
+            wait_for(lambda: ventana.extents[:2] == (x + 100, y + 60), 10, 'the window to follow the pointer')
+            # Desde el texto del tiempo también.
+            tiempo = programa.label_starting('Conectado durante:')
+            tx, ty = tiempo.centre()
+            escritorio.drag((tx, ty), (tx - 40, ty + 20))
+            wait_for(lambda: ventana.extents[:2] == (x + 60, y + 80), 10, 'the window to follow the pointer again')
+
+            # Arrastrar desde un comando no mueve nada, ni lo pulsa.
+            ix, iy = programa.command('Informe').centre()
+            escritorio.drag((ix, iy), (ix + 60, iy + 50))
+            self.assertEqual(ventana.extents[:2], (x + 60, y + 80))
+            self.assertEqual([w.name for w in programa.windows()], ['Cronotasa'])
+
+            # Oculta y vuelta desde el ícono, aparece donde se la dejó.
+            programa.click_label('_')
+            wait_for(lambda: not programa.windows(), 10, 'the window to hide')
+            ix, iy, iw, ih = programa.tray_icon()
+            escritorio.click(ix + iw // 2, iy + ih // 2)
+            ventana = programa.main_window()
+            self.assertEqual(ventana.extents[:2], (x + 60, y + 80))
+
+
+if __name__ == '__main__':
+    unittest.main()
