@@ -467,6 +467,7 @@ void frmMain::Clic(QLabel* etiqueta) {
     Ocultar();
   } else if (etiqueta == lblInforme) {
     AbrirInforme();
+    return;  // el teclado queda en el informe
   }
   // Un cuadro del comando (el del marcado, una advertencia) se llevó el teclado; al cerrarse, sin
   // gestor de ventanas nadie se lo devuelve a la ventana, y quien la usa con el teclado queda sin foco.

@@ -61,7 +61,7 @@ class PrimerUsoTest(EndToEndTest):
             x, y, ancho, alto = ventana.extents
             self.assertEqual((ancho, alto), (312, 229))
             self.assertEqual((x, y), (SCREEN[0] // 2 - ancho // 2, SCREEN[1] // 2 - alto // 2))
-            etiquetas = [e.name for e in ventana.find('label')]
+            etiquetas = [e.name for e in ventana.walk() if e.role in ('label', 'push button')]
             for texto in ('Conectado durante:', 'Gastado hasta el momento:', 'Conectar', 'Cortar', 'Informe',
                           'Cerrar', '_', 'X'):
                 self.assertIn(texto, etiquetas)
