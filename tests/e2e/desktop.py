@@ -601,9 +601,11 @@ def _read(path):
 class Program:
     '''One run of the program's copy in app_dir, on a desktop.'''
 
-    def __init__(self, desktop, app_dir, log_name='programa'):
+    def __init__(self, desktop, app_dir, log_name='programa', lang=None, wrapper=()):
         self.desktop = desktop
         self.app_dir = app_dir
+        self.lang = lang          # LANG of the program, instead of es_AR.UTF-8
+        self.wrapper = list(wrapper)  # a command the program runs under, such as timeout
         self.exe = os.path.join(app_dir, PROGRAM_NAME)
         self.log = desktop.log(log_name)
         self.proc = None
@@ -611,13 +613,19 @@ class Program:
 
     @property
     def pid(self):
-        return self.proc.pid
+        '''The program's own process (under a wrapper, the wrapper's child).'''
+        if not self.wrapper:
+            return self.proc.pid
+        children = _children_of([self.proc.pid])
+        return children[0] if children else self.proc.pid
 
 
     def start(self):
         # Started from elsewhere: the program must find its files next to itself, not in the cwd.
-        self.proc = spawn([self.exe], env=self.desktop.program_env(), log=self.log,
-                          cwd=self.desktop.base_env()['HOME'])
+        env = self.desktop.program_env()
+        if self.lang:
+            env['LANG'] = self.lang
+        self.proc = spawn(self.wrapper + [self.exe], env=env, log=self.log, cwd=self.desktop.base_env()['HOME'])
         return self
 
     def application(self, timeout=30):
