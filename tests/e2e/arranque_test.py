@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 '''El arranque del programa real, manejado desde afuera: un pedido de terminar (SIGTERM, SIGINT,
-SIGHUP, `timeout`) con una de las preguntas de precio o el aviso de net.cfg dañado abierto lo
-termina enseguida sin guardar nada; y las preguntas de precio con la configuración regional de una
+SIGHUP, `timeout`, el fin de la sesión del escritorio) con una de las preguntas de precio o el
+aviso de net.cfg dañado abierto lo termina enseguida sin guardar nada; y las preguntas de precio con la configuración regional de una
 instalación nueva (C.UTF-8), la de en_US y la de es_AR: lo propuesto se acepta con Enter, y cada
 respuesta rechazada se vuelve a preguntar diciendo por qué.'''
 
@@ -33,14 +33,16 @@ class ArranqueTest(EndToEndTest):
             pasos.escribir(os.path.join(carpeta, 'net.cfg'), net_cfg)
         return carpeta
 
-    def terminar_en_cada_cuadro(self, senal):
-        '''La señal con cada cuadro del arranque abierto: la pregunta de hora alta, la de hora baja
-        (con la primera ya respondida) y el aviso de net.cfg dañado.'''
-        with Desktop(self.path('escritorio')) as escritorio:
+    def terminar_en_cada_cuadro(self, pedir_fin, fin_de_sesion=False):
+        '''El pedido de terminar con cada cuadro del arranque abierto: la pregunta de hora alta, la de
+        hora baja (con la primera ya respondida) y el aviso de net.cfg dañado.'''
+        with Desktop(self.path('escritorio'), session_manager=fin_de_sesion) as escritorio:
             for cuadro in ('alta', 'baja', 'dañado'):
                 with self.subTest(cuadro=cuadro):
                     carpeta = self.preparar(f'programa-{cuadro}', DANADO if cuadro == 'dañado' else None)
                     programa = Program(escritorio, carpeta, log_name=f'programa-{cuadro}').start()
+                    if fin_de_sesion:
+                        escritorio.session_event(r'^registrado$', 20)
                     programa.application()
                     if cuadro == 'dañado':
                         pasos.mensaje(programa, 'El archivo de tarifas net.cfg está dañado…', 'Cronotasa')
@@ -50,9 +52,12 @@ class ArranqueTest(EndToEndTest):
                             pasos.aceptar_propuesta(programa, caja, '0,0125')
                             pasos.pregunta_de_precio(programa, pasos.BAJA)
                     antes = time.monotonic()
-                    programa.signal(senal)
+                    pedir_fin(escritorio, programa)
                     self.assertEqual(programa.wait_exit(PRONTO), 0)
                     self.assertLess(time.monotonic() - antes, PRONTO)
+                    if fin_de_sesion:
+                        # Cerró su conexión con el gestor (tras responder al pedido de guardar, si lo hubo).
+                        escritorio.session_event(r'^cerrado$', 5)
                     # Nada guardado: ni net.cfg nuevo, ni el dañado cambiado, ni un registro.
                     if cuadro == 'dañado':
                         self.assertEqual(sorted(os.listdir(carpeta)), ['cronotasa', 'net.cfg'])
@@ -61,13 +66,23 @@ class ArranqueTest(EndToEndTest):
                         self.assertEqual(sorted(os.listdir(carpeta)), ['cronotasa'])
 
     def test_sigterm_en_los_cuadros_del_arranque(self):
-        self.terminar_en_cada_cuadro(signal.SIGTERM)
+        self.terminar_en_cada_cuadro(lambda _, programa: programa.signal(signal.SIGTERM))
 
     def test_sigint_en_los_cuadros_del_arranque(self):
-        self.terminar_en_cada_cuadro(signal.SIGINT)
+        self.terminar_en_cada_cuadro(lambda _, programa: programa.signal(signal.SIGINT))
 
     def test_sighup_en_los_cuadros_del_arranque(self):
-        self.terminar_en_cada_cuadro(signal.SIGHUP)
+        self.terminar_en_cada_cuadro(lambda _, programa: programa.signal(signal.SIGHUP))
+
+    def test_fin_de_sesion_en_los_cuadros_del_arranque(self):
+        '''El escritorio cierra la sesión (el gestor de sesión pide guardar para apagar y luego
+        ordena morir), como al salir del escritorio con el programa preguntando.'''
+        self.terminar_en_cada_cuadro(lambda escritorio, _: escritorio.end_session(), fin_de_sesion=True)
+
+    def test_orden_de_morir_en_los_cuadros_del_arranque(self):
+        '''Un cierre forzado: el gestor de sesión ordena morir sin pedir antes que se guarde.'''
+        self.terminar_en_cada_cuadro(lambda escritorio, _: escritorio.end_session(save_first=False),
+                                     fin_de_sesion=True)
 
     def test_timeout_termina_el_programa_que_pregunta(self):
         '''`timeout 5 cronotasa` sin nadie que responda: a los cinco segundos termina.'''
