@@ -44,8 +44,7 @@ struct RespuestaPrecios {
   Tarifa tarifa;  // lo respondido; un precio cancelado o no preguntado queda en cero
 };
 
-// Las dos preguntas de precio, con `propuestas` escritas a la manera del usuario y repetidas con su
-// porqué hasta tener precios válidos; un pedido de terminar las corta enseguida.
+// Pregunta ambos precios proponiendo `propuestas`, repite con su porqué; corta si se pide terminar.
 RespuestaPrecios PedirPrecios(Puertos& puertos, const Tarifa& propuestas, AlCancelar alCancelar);
 
 // Paso 2 del arranque: lee net.cfg o pregunta los precios y los guarda. Si se pide terminar
