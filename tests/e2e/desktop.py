@@ -614,10 +614,11 @@ class Desktop:
             self.a11y.close()
             self.a11y = None
         if self.sm_proc:
-            try:
-                self.sm_proc.stdin.close()  # its standard input closing ends it
-            except OSError:
-                pass
+            for pipe in (self.sm_proc.stdin, self.sm_proc.stdout):  # its standard input closing ends it
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
         if self.nm_proc:
             # Its standard input closing is what ends the simulation, with its own clean-up;
             # stop() then makes sure.

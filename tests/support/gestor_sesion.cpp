@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +202,14 @@ void Apagar(void) {
 
 }  // namespace
 
+// Sin esto, ICE termina el proceso cuando un cliente se va sin despedirse (el programa que sale
+// mientras se lo lee): aquí eso es una conexión más que se cierra.
+void SinSalirPorErrorDeEntradaSalida(IceConn) {}
+
 int main() {
+  IceSetIOErrorHandler(SinSalirPorErrorDeEntradaSalida);
+  // Die a un cliente que ya se fue no debe matar al gestor.
+  std::signal(SIGPIPE, SIG_IGN);
   char error[256] = "";
   if (!SmsInitialize("cronotasa-pruebas", "1", NuevoCliente, nullptr, AceptarLocal, sizeof error, error)) {
     std::fprintf(stderr, "SmsInitialize: %s\n", error);
