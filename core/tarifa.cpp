@@ -202,3 +202,28 @@ void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos)
                                     Botones::Aceptar, Icono::Exclamacion, kTitulo);
   }
 }
+
+void CambiarPrecios(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
+  // Una conexión medida se cobra entera con los precios con que empezó.
+  if (puertos.temporizador.EstaActivo()) return;
+  const RespuestaPrecios respuesta = PedirPrecios(puertos, estado.tarifa, AlCancelar::Parar);
+  if (respuesta.fin != RespuestaPrecios::Fin::Respondidas) return;
+  const Tarifa& nueva = respuesta.tarifa;
+
+  if (nueva.sngPrecioAlta == 0 || nueva.sngPrecioBaja == 0) {
+    estado.tarifa = nueva;
+    puertos.dialogos.MostrarMensaje("Debe configurar los precios antes de poder conectar", Botones::Aceptar,
+                                    Icono::Ninguno, kTitulo);
+    vista.DeshabilitarConectar();
+    return;
+  }
+  // Primero el archivo: si no se puede guardar, ni los precios del programa ni net.cfg cambian.
+  if (const auto motivo = puertos.disco.Reemplazar(estado.strRutaConfig, TextoTarifa(nueva))) {
+    puertos.dialogos.MostrarMensaje("No se pudo guardar la tarifa en " + estado.strRutaConfig + ": " + *motivo +
+                                        ". Siguen valiendo los precios anteriores.",
+                                    Botones::Aceptar, Icono::Exclamacion, kTitulo);
+    return;
+  }
+  estado.tarifa = nueva;
+  vista.HabilitarConectar();
+}

@@ -47,6 +47,12 @@ struct RespuestaPrecios {
 // Pregunta ambos precios proponiendo `propuestas`, repite con su porqué; corta si se pide terminar.
 RespuestaPrecios PedirPrecios(Puertos& puertos, const Tarifa& propuestas, AlCancelar alCancelar);
 
+// "Cambiar precios…", solo sin una conexión medida: las dos preguntas con los precios de ahora
+// propuestos. Cancelar cualquiera deja todo como estaba. Con un precio en cero, lo mismo que al
+// arrancar: el aviso, "Conectar" apagado y nada guardado. Con precios válidos se guardan en net.cfg
+// y "Conectar" vuelve a responder; si no se pueden guardar, se dice por qué y siguen los de antes.
+void CambiarPrecios(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos);
+
 // Paso 2 del arranque: lee net.cfg o pregunta los precios y los guarda. Si se pide terminar
 // mientras pregunta, vuelve sin guardar nada.
 void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos);

@@ -14,6 +14,8 @@ class VistaPrincipal {
   virtual void MostrarDesconectado() = 0;
   virtual void DeshabilitarConectar() = 0;
   virtual void DeshabilitarInforme() = 0;
+  // Precios válidos después de uno rechazado: el comando de conexión vuelve a responder.
+  virtual void HabilitarConectar() = 0;
   virtual void CentrarEnPantalla() = 0;
   virtual void ColocarIcono() = 0;
   virtual void Ocultar() = 0;

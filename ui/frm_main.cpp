@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include "estado.h"
 #include "frm_informes.h"
 #include "puertos.h"
+#include "tarifa.h"
 
 namespace {
 
@@ -254,6 +257,12 @@ void frmMain::DeshabilitarConectar() {
 
 void frmMain::DeshabilitarInforme() { lblInforme->setEnabled(false); }
 
+void frmMain::HabilitarConectar() {
+  conectarAnulado_ = false;
+  // Los colores y el subrayado no cambiaron al apagarlo: vuelve a responder tal como se ve.
+  lblConectar->setEnabled(!tmrTiempo->isActive());
+}
+
 void frmMain::CentrarEnPantalla() { CentrarEnSuPantalla(*this); }
 
 void frmMain::ColocarIcono() { Tray1->Iniciar(); }
@@ -382,8 +391,39 @@ void frmMain::Ordenar(Tray::Orden orden) {
     case Tray::Orden::Cortar: Activar(lblCortar); break;
     case Tray::Orden::Informe: Activar(lblInforme); break;
     case Tray::Orden::Cerrar: Activar(lblCerrar); break;
-    case Tray::Orden::CambiarPrecios: break;
+    case Tray::Orden::CambiarPrecios: PedirCambioDePrecios(); break;
   }
+}
+
+bool frmMain::PuedeCambiarPrecios() const {
+  return puertos_ && !tmrTiempo->isActive() && !QApplication::activeModalWidget();
+}
+
+void frmMain::PedirCambioDePrecios() {
+  if (!PuedeCambiarPrecios()) return;
+  const bool teclado = isActiveWindow();
+  CambiarPrecios(estado_, *this, *puertos_);
+  RecuperarTeclado(teclado);
+}
+
+void frmMain::RecuperarTeclado(bool loTenia) {
+  // Un cuadro (el del marcado, una advertencia, una pregunta) se llevó el teclado de la ventana; al
+  // cerrarse, sin gestor de ventanas nadie se lo devuelve, y quien la usa con el teclado queda sin foco.
+  if (loTenia && isVisible() && !isMinimized() && !QApplication::activeWindow()) activateWindow();
+}
+
+void frmMain::contextMenuEvent(QContextMenuEvent* evento) {
+  if (!menuVentana_) {
+    menuVentana_ = new QMenu(this);
+    menuVentana_->setObjectName(QStringLiteral("menuVentana"));
+    QAction* cambiar = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::CambiarPrecios));
+    cambiar->setObjectName(QStringLiteral("CambiarPrecios"));
+    // Diferido: las preguntas son modales y el menú todavía se está cerrando.
+    connect(cambiar, &QAction::triggered, this, &frmMain::PedirCambioDePrecios, Qt::QueuedConnection);
+  }
+  menuVentana_->actions().constFirst()->setEnabled(PuedeCambiarPrecios());
+  menuVentana_->popup(evento->globalPos());
+  evento->accept();
 }
 
 void frmMain::ActualizarMenu() {
@@ -393,7 +433,7 @@ void frmMain::ActualizarMenu() {
   Tray1->HabilitarOrden(Tray::Orden::Cortar, libre && lblCortar->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::Informe, libre && lblInforme->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, libre && !tmrTiempo->isActive());
+  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, PuedeCambiarPrecios());
 }
 
 void frmMain::UsarTeclado(bool teclado) {
@@ -462,6 +502,7 @@ QLabel* frmMain::Comando(QObject* objeto) const {
 
 void frmMain::Clic(QLabel* etiqueta) {
   if (!puertos_) return;
+  const bool teclado = isActiveWindow();
   if (etiqueta == lblConectar) {
     Conectar(estado_, *this, *puertos_);
   } else if (etiqueta == lblCortar) {
@@ -474,9 +515,7 @@ void frmMain::Clic(QLabel* etiqueta) {
     AbrirInforme();
     return;  // el teclado queda en el informe
   }
-  // Un cuadro del comando (el del marcado, una advertencia) se llevó el teclado; al cerrarse, sin
-  // gestor de ventanas nadie se lo devuelve a la ventana, y quien la usa con el teclado queda sin foco.
-  if (isVisible() && !isMinimized() && !QApplication::activeWindow()) activateWindow();
+  RecuperarTeclado(teclado);
 }
 
 void frmMain::closeEvent(QCloseEvent* evento) {

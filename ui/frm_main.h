@@ -8,6 +8,7 @@
 #include "vista.h"
 
 class QLabel;
+class QMenu;
 class QTimer;
 class frmInformes;
 struct Directorios;
@@ -39,6 +40,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void MostrarDesconectado() override;
   void DeshabilitarConectar() override;
   void DeshabilitarInforme() override;
+  void HabilitarConectar() override;
   void CentrarEnPantalla() override;
   void ColocarIcono() override;
   void Ocultar() override;
@@ -62,12 +64,19 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void mousePressEvent(QMouseEvent* evento) override;
   void mouseMoveEvent(QMouseEvent* evento) override;
   void mouseReleaseEvent(QMouseEvent* evento) override;
+  // El clic derecho en cualquier lugar de la ventana: "Cambiar precios…".
+  void contextMenuEvent(QContextMenuEvent* evento) override;
 
  private:
   // La etiqueta clicable que es `objeto`, o nada.
   QLabel* Comando(QObject* objeto) const;
   void Clic(QLabel* etiqueta);
   void Ordenar(Tray::Orden orden);
+  // "Cambiar precios…" del menú de la ventana o del ícono; no mientras se mide ni con un cuadro abierto.
+  void PedirCambioDePrecios();
+  bool PuedeCambiarPrecios() const;
+  // Después de un cuadro, el teclado vuelve a la ventana si lo tenía y ahora nadie lo tiene.
+  void RecuperarTeclado(bool loTenia);
   // Las órdenes del menú del ícono, habilitadas cuando responde la etiqueta del mismo nombre.
   void ActualizarMenu();
   // El teclado empezó a usarse (se dibuja la marca del foco) o lo dejó el ratón (se borra).
@@ -91,6 +100,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QLabel* lblControlCerrar;
   QTimer* tmrTiempo;
   Tray* Tray1 = nullptr;
+  QMenu* menuVentana_ = nullptr;
 
   QPointer<frmInformes> informe_;
   QLabel* presionada_ = nullptr;

@@ -36,6 +36,13 @@ constexpr DatosOrden kOrdenes[] = {
 
 }  // namespace
 
+QString Tray::TextoOrden(Orden orden) {
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.orden == orden) return QString::fromUtf8(datos.texto);
+  }
+  return {};
+}
+
 Tray::Tray(QObject* parent)
     : QObject(parent),
       icono_(new QSystemTrayIcon(this)),
@@ -55,7 +62,7 @@ Tray::Tray(QObject* parent)
     if (datos.orden == Orden::Conectar || datos.orden == Orden::Informe || datos.orden == Orden::Cerrar) {
       menu_->addSeparator();
     }
-    QAction* accion = menu_->addAction(QString::fromUtf8(datos.texto));
+    QAction* accion = menu_->addAction(TextoOrden(datos.orden));
     accion->setObjectName(QLatin1String(datos.nombre));
     const Orden orden = datos.orden;
     connect(accion, &QAction::triggered, this, [this, orden] { emit Pedido(orden); });

@@ -20,6 +20,9 @@ class Tray final : public QObject {
   enum class Orden { Conectar, Cortar, Informe, CambiarPrecios, Cerrar };
   Q_ENUM(Orden)
 
+  // El texto de una orden; el menú de la ventana usa el mismo.
+  static QString TextoOrden(Orden orden);
+
   explicit Tray(QObject* parent = nullptr);
   ~Tray() override;
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "estado.h"
 #include "fakes.h"
 
 namespace {
@@ -138,6 +139,119 @@ TEST_F(PedirPreciosTest, UnPedidoDeTerminarCortaLasPreguntas) {
   e.dialogos.preguntas.clear();
   EXPECT_EQ(PedirPrecios(e.puertos, Tarifa{0.02f, 0.01f}, AlCancelar::Parar).fin, RespuestaPrecios::Fin::Terminar);
   EXPECT_TRUE(e.dialogos.preguntas.empty());
+}
+
+// "Cambiar precios…" con los archivos en memoria: net.cfg tenía 0.02 y 0.01.
+class CambiarPreciosTest : public ::testing::Test {
+ protected:
+  Entorno e;
+  EstadoSesion estado;
+  VistaGrabada vista;
+  const std::string cfg = "/prog/net.cfg";
+  const std::string antes = "0.02,0.01\r\n";
+
+  CambiarPreciosTest() {
+    estado.strRutaConfig = cfg;
+    estado.tarifa = {0.02f, 0.01f};
+    e.disco.archivos[cfg] = antes;
+  }
+  void Cambiar() { CambiarPrecios(estado, vista, e.puertos); }
+  bool SinCambios() const {
+    return estado.tarifa.sngPrecioAlta == 0.02f && estado.tarifa.sngPrecioBaja == 0.01f &&
+           e.disco.archivos.at(cfg) == antes && vista.llamadas.empty();
+  }
+};
+
+TEST_F(CambiarPreciosTest, PreguntaConLosPreciosDeAhoraYGuardaLosNuevos) {
+  e.dialogos.respuestas = {std::string("0,0175"), std::string("0,015")};
+  Cambiar();
+  ASSERT_EQ(e.dialogos.preguntas.size(), 2u);
+  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, "Ingrese el valor por minuto para la hora alta (IVA incluido):");
+  EXPECT_EQ(e.dialogos.preguntas[0].titulo, "Configurando");
+  EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, "0,02");
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, "Ingrese el valor por minuto para la hora baja (IVA incluido):");
+  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "0,01");
+  EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0175f);
+  EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.015f);
+  EXPECT_EQ(e.disco.archivos[cfg], "0.0175,0.015\r\n");
+  EXPECT_EQ(vista.llamadas, std::vector<std::string>{"HabilitarConectar"});
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+}
+
+TEST_F(CambiarPreciosTest, UnaRespuestaQueNoEsPrecioSeVuelveAPreguntarComoAlArrancar) {
+  e.dialogos.respuestas = {std::string("barato"), std::string("0,03"), std::string("-1"), std::string("0,02")};
+  Cambiar();
+  ASSERT_EQ(e.dialogos.preguntas.size(), 4u);
+  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "barato");
+  EXPECT_NE(e.dialogos.preguntas[1].pregunta.find("no es un número"), std::string::npos);
+  EXPECT_NE(e.dialogos.preguntas[3].pregunta.find("negativo"), std::string::npos);
+  EXPECT_EQ(e.disco.archivos[cfg], "0.03,0.02\r\n");
+}
+
+TEST_F(CambiarPreciosTest, CancelarCualquieraDejaTodoComoEstaba) {
+  for (const std::size_t cancelada : {0u, 1u}) {
+    e.dialogos.preguntas.clear();
+    e.dialogos.respuestas = {std::string("0,5"), std::string("0,4")};
+    e.dialogos.respuestas[cancelada] = std::nullopt;
+    Cambiar();
+    EXPECT_EQ(e.dialogos.preguntas.size(), cancelada + 1);
+    EXPECT_TRUE(SinCambios()) << cancelada;
+    EXPECT_TRUE(e.dialogos.mensajes.empty());
+  }
+}
+
+TEST_F(CambiarPreciosTest, UnPrecioEnCeroApagaConectarComoAlArrancarYNoSeGuarda) {
+  for (const auto& [alta, baja] : {std::pair{"0", "0,01"}, std::pair{"0,02", "0"}}) {
+    vista.llamadas.clear();
+    e.dialogos.mensajes.clear();
+    estado.tarifa = {0.02f, 0.01f};
+    e.dialogos.respuestas = {std::string(alta), std::string(baja)};
+    Cambiar();
+    ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+    EXPECT_EQ(e.dialogos.mensajes[0].texto, "Debe configurar los precios antes de poder conectar");
+    EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Ninguno);
+    EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
+    EXPECT_EQ(vista.llamadas, std::vector<std::string>{"DeshabilitarConectar"});
+    EXPECT_EQ(e.disco.archivos[cfg], antes);
+    // Como al arrancar, los precios quedan como se ingresaron.
+    EXPECT_EQ(estado.tarifa.sngPrecioAlta, alta == std::string("0") ? 0.0f : 0.02f);
+  }
+  // Después, precios válidos lo vuelven a encender.
+  vista.llamadas.clear();
+  e.dialogos.respuestas = {std::string("0,02"), std::string("0,01")};
+  Cambiar();
+  EXPECT_EQ(vista.llamadas, std::vector<std::string>{"HabilitarConectar"});
+  EXPECT_EQ(e.disco.archivos[cfg], "0.02,0.01\r\n");
+}
+
+TEST_F(CambiarPreciosTest, SiNoSePuedenGuardarSiguenLosPreciosYElArchivoDeAntes) {
+  e.disco.fallaEscribir[cfg] = "no queda espacio en el disco";
+  e.dialogos.respuestas = {std::string("0,05"), std::string("0,04")};
+  Cambiar();
+  EXPECT_TRUE(SinCambios());
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto,
+            "No se pudo guardar la tarifa en /prog/net.cfg: no queda espacio en el disco. "
+            "Siguen valiendo los precios anteriores.");
+  EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
+}
+
+TEST_F(CambiarPreciosTest, ConectadoNoSePregunta) {
+  e.temporizador.activo = true;
+  e.dialogos.respuestas = {std::string("0,05"), std::string("0,04")};
+  Cambiar();
+  EXPECT_TRUE(e.dialogos.preguntas.empty());
+  EXPECT_TRUE(SinCambios());
+}
+
+TEST_F(CambiarPreciosTest, UnPedidoDeTerminarNoCambiaNada) {
+  e.dialogos.respuestas = {std::string("0,05"), std::string("0,04")};
+  e.dialogos.programa = &e.programa;
+  e.dialogos.terminarEnCuadro = 1;
+  Cambiar();
+  EXPECT_EQ(e.dialogos.preguntas.size(), 2u);
+  EXPECT_TRUE(SinCambios());
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
 }
 
 TEST(LeerPrecioRespondido, CeroConSignoEsCeroSinSigno) {

@@ -36,6 +36,7 @@ struct VistaGrabada final : VistaPrincipal {
   void MostrarDesconectado() override { llamadas.push_back("MostrarDesconectado"); }
   void DeshabilitarConectar() override { llamadas.push_back("DeshabilitarConectar"); }
   void DeshabilitarInforme() override { llamadas.push_back("DeshabilitarInforme"); }
+  void HabilitarConectar() override { llamadas.push_back("HabilitarConectar"); }
   void CentrarEnPantalla() override { llamadas.push_back("CentrarEnPantalla"); }
   void ColocarIcono() override { llamadas.push_back("ColocarIcono"); }
   void Ocultar() override { llamadas.push_back("Ocultar"); }

@@ -383,6 +383,14 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
   QCOMPARE(informe->findChild<QTreeView*>(QStringLiteral("lvInforme"))->model()->rowCount(), 2);
   informe->close();
 
+  // Los precios, desde el ícono: las dos preguntas con los de ahora, y net.cfg con los nuevos.
+  b.dialogos.respuestas = {std::string("0,02"), std::string("0,015")};
+  Elegir(b, QStringLiteral("Cambiar precios…"));
+  QCOMPARE(b.dialogos.preguntas.size(), std::size_t{2});
+  QCOMPARE(b.dialogos.preguntas[0].predeterminado, std::string("0,0125"));
+  QCOMPARE(b.dialogos.preguntas[1].predeterminado, std::string("0,0118"));
+  QCOMPARE(b.Leer("net.cfg"), QByteArray("0.02,0.015\r\n"));
+
   Elegir(b, QStringLiteral("Mostrar"));
   QVERIFY(b.ventana->isVisible());
   Elegir(b, QStringLiteral("Cerrar"));

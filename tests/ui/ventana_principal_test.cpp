@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -80,6 +82,7 @@ class VentanaPrincipalTest : public QObject {
   void cierre();
   void ocultarSinAreaDeNotificacion();
   void informeNoModalYUnaSolaVez();
+  void cambiarPreciosDesdeElMenuDeLaVentana();
 };
 
 void VentanaPrincipalTest::ventana() {
@@ -436,6 +439,73 @@ void VentanaPrincipalTest::informeNoModalYUnaSolaVez() {
   QVERIFY(segundo != primero.data());
   QCOMPARE(FilasDe(segundo), 2);
   QTRY_VERIFY(primero.isNull());
+}
+
+namespace {
+
+// El clic derecho en un lugar de la ventana; devuelve la acción "Cambiar precios…" del menú que se abre.
+QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
+  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, donde->mapToGlobal(lugar));
+  QApplication::sendEvent(donde, &clic);
+  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
+  if (!menu || !menu->isVisible() || menu->actions().size() != 1) return nullptr;
+  QAction* cambiar = menu->actions().constFirst();
+  menu->hide();
+  return cambiar;
+}
+
+}  // namespace
+
+void VentanaPrincipalTest::cambiarPreciosDesdeElMenuDeLaVentana() {
+  Banco b(false, true);
+  b.dialogos.respuestas = {std::string("0"), std::string("0,0118")};
+  b.Arrancar();
+  QLabel* conectar = b.Etiqueta("lblConectar");
+  QVERIFY(!conectar->isEnabled());
+
+  // Desde el fondo o desde un comando, el mismo menú: una sola orden.
+  for (auto [donde, lugar] : {std::pair<QWidget*, QPoint>{b.ventana.get(), QPoint(150, 30)},
+                              std::pair<QWidget*, QPoint>{conectar, QPoint(10, 10)}}) {
+    QAction* cambiar = MenuDeLaVentana(b, donde, lugar);
+    QVERIFY(cambiar);
+    QCOMPARE(cambiar->text(), QStringLiteral("Cambiar precios…"));
+    QVERIFY(cambiar->isEnabled());
+  }
+
+  // Las mismas dos preguntas, con los precios de ahora; precios válidos encienden "Conectar".
+  b.dialogos.respuestas = {std::string("0,02"), std::string("0,015")};
+  MenuDeLaVentana(b, b.ventana.get(), QPoint(150, 30))->trigger();
+  QTRY_COMPARE(b.dialogos.preguntas.size(), std::size_t{4});
+  QCOMPARE(b.dialogos.preguntas[2].predeterminado, std::string("0"));
+  QCOMPARE(b.dialogos.preguntas[3].predeterminado, std::string("0,0118"));
+  QCOMPARE(b.Leer("net.cfg"), QByteArray("0.02,0.015\r\n"));
+  QVERIFY(conectar->isEnabled());
+  VerificarApariencia(b, "lblConectar", true);
+  b.Clic("lblConectar");
+  QCOMPARE(b.marcado.marcados, 1);
+
+  // Conectado no se cambian.
+  QAction* cambiar = MenuDeLaVentana(b, b.ventana.get(), QPoint(150, 30));
+  QVERIFY(cambiar);
+  QVERIFY(!cambiar->isEnabled());
+  cambiar->trigger();
+  QTest::qWait(20);
+  QCOMPARE(b.dialogos.preguntas.size(), std::size_t{4});
+  b.Pulsos(61);
+  b.Clic("lblCortar");
+  QCOMPARE(b.Leer("activity.log"), QByteArray("#2024-05-10 17:17:25#,#2024-05-10 17:18:26#,1,0.02\r\n"));
+
+  // Un cero lo apaga otra vez, también después de "Cortar", y net.cfg queda como estaba.
+  b.dialogos.respuestas = {std::string("0,02"), std::string("0")};
+  MenuDeLaVentana(b, b.ventana.get(), QPoint(150, 30))->trigger();
+  QTRY_COMPARE(b.dialogos.mensajes.size(), std::size_t{2});
+  QCOMPARE(b.dialogos.mensajes[1].texto, std::string("Debe configurar los precios antes de poder conectar"));
+  QVERIFY(!conectar->isEnabled());
+  QCOMPARE(b.Leer("net.cfg"), QByteArray("0.02,0.015\r\n"));
+  b.Clic("lblCortar");
+  QVERIFY(!conectar->isEnabled());
+  b.Clic("lblConectar");
+  QCOMPARE(b.marcado.marcados, 1);
 }
 
 QTEST_MAIN(VentanaPrincipalTest)
