@@ -40,6 +40,7 @@ int main(int argc, char* argv[]) {
   AtenderFinForzado(aplicacion, ventana);
   ventana.Cargar(DirectoriosDelPrograma());
   dialogos.FijarPadre(&ventana);
+  dialogos.ElegirPadre([&ventana] { return ventana.VentanaDeLosMensajes(); });
   ventana.show();
   return QApplication::exec();
 }

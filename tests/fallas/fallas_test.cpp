@@ -290,7 +290,8 @@ TEST(Fallas, DosProcesosAgreganALaVez) {
       DiscoPosix disco;
       for (int i = 0; i < kPorProceso; ++i) {
         const RegistroSesion r{CrearFechaHora(2026, 12, 22, proceso, i / 60, i % 60),
-                               CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), i, 0.0125f * static_cast<float>(i)};
+                               CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), static_cast<float>(i),
+                               0.0125f * static_cast<float>(i)};
         if (AgregarRegistro(disco, ruta, r)) ::_exit(1);
       }
       ::_exit(0);
