@@ -142,33 +142,8 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
 
   // The text reader takes the writer's lines without looking for their end first: it must read
   // exactly what splitting the text into lines and reading each through the general path reads.
-  if (auto error = Comparar(lectura, LineaPorLinea(bytes, kLargoMaximoDeLinea), "text reader"); !error.empty())
-    return error;
-
-  // Del disco los bytes llegan por partes: donde sea que se corten (dentro de una línea, entre CR y
-  // LF, dentro de la marca UTF-8) se lee lo mismo; y con un largo máximo corto, las líneas que lo
-  // pasan (también las que el lector guardaba entre dos partes) cuentan como ilegibles.
-  {
-    const unsigned char semilla = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
-    DiscoEnMemoria disco;
-    disco.archivos["activity.log"] = std::string(bytes);
-    for (const std::size_t parte : {std::size_t{1}, std::size_t{2}, std::size_t{3} + semilla % 61}) {
-      disco.parte = parte;
-      const LecturaRegistros porPartes = LeerRegistros(disco, "activity.log");
-      if (auto error = Comparar(porPartes, LineaPorLinea(bytes, kLargoMaximoDeLinea),
-                                "reader in parts of " + std::to_string(parte));
-          !error.empty())
-        return error;
-      const std::size_t corto = 1 + semilla % 97;
-      LectorRegistros lector(corto);
-      for (std::size_t i = 0; i < bytes.size(); i += parte) lector.Recibir(bytes.substr(i, parte));
-      if (auto error = Comparar(
-              lector.Terminar(), LineaPorLinea(bytes, corto),
-              "reader with lines of at most " + std::to_string(corto) + " in parts of " + std::to_string(parte));
-          !error.empty())
-        return error;
-    }
-  }
+  const Esperado esperado = LineaPorLinea(bytes, kLargoMaximoDeLinea);
+  if (auto error = Comparar(lectura, esperado, "text reader"); !error.empty()) return error;
 
   DiscoEnMemoria disco;
   for (const RegistroSesion& r : lectura.registros) {
@@ -184,6 +159,29 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
       return "record " + std::to_string(i) + " changed on the round trip";
     }
   }
+  return {};
+}
+
+// Del disco los bytes llegan por partes: donde sea que se corten (dentro de una línea, entre CR y LF,
+// dentro de la marca UTF-8) se lee lo mismo que del texto entero; y con un largo máximo corto, las
+// líneas que lo pasan (también las que el lector guardaba entre dos partes) cuentan como ilegibles.
+// Los dos primeros bytes eligen el largo máximo y el tamaño de las partes.
+inline std::string ComprobarRegistrosPorPartes(std::string_view bytes) {
+  const auto byte = [bytes](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+  const Esperado esperado = LineaPorLinea(bytes, kLargoMaximoDeLinea);
+  DiscoEnMemoria disco;
+  disco.archivos["activity.log"] = std::string(bytes);
+  for (const std::size_t parte : {std::size_t{1}, std::size_t{2} + byte(0) % 61}) {
+    disco.parte = parte;
+    if (auto error = Comparar(LeerRegistros(disco, "activity.log"), esperado, "reader in parts"); !error.empty())
+      return error + " of " + std::to_string(parte);
+  }
+  const std::size_t corto = 1 + byte(0) % 97;
+  const std::size_t parte = 1 + byte(1) % 13;
+  LectorRegistros lector(corto);
+  for (std::size_t i = 0; i < bytes.size(); i += parte) lector.Recibir(bytes.substr(i, parte));
+  if (auto error = Comparar(lector.Terminar(), LineaPorLinea(bytes, corto), "reader with short lines"); !error.empty())
+    return error + " (at most " + std::to_string(corto) + ", parts of " + std::to_string(parte) + ")";
   return {};
 }
 
