@@ -97,7 +97,7 @@ bool DiscoPosix::Existe(const std::string& ruta) {
 namespace {
 
 // Las partes de LeerPorPartes: caben en la caché del procesador, que las vuelve a usar en cada lectura.
-constexpr std::size_t kParte = std::size_t{256} << 10;
+constexpr std::size_t kParte = std::size_t{64} << 10;
 
 // Abre para leer solo un archivo común. Se mira antes de abrir, porque abrir una tubería o un
 // dispositivo puede esperar o tener efectos; y O_NONBLOCK por si cambió entre tanto.
