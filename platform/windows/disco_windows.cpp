@@ -10,9 +10,10 @@
 
 namespace {
 
-constexpr DWORD kRutaInvalida = 0xE0000001;  // propio: la ruta no es UTF-8 válido
-constexpr DWORD kNoEsArchivo = 0xE0000002;   // propio: un dispositivo o una tubería, no un archivo en disco
-constexpr DWORD kEsCarpeta = 0xE0000003;     // propio: una carpeta donde va un archivo
+constexpr DWORD kRutaInvalida = 0xE0000001;   // propio: la ruta no es UTF-8 válido
+constexpr DWORD kEsDispositivo = 0xE0000002;  // propio: un dispositivo («NUL», «COM1»), no un archivo en disco
+constexpr DWORD kEsCarpeta = 0xE0000003;      // propio: una carpeta donde va un archivo
+constexpr DWORD kEsTuberia = 0xE0000004;      // propio: una tubería, no un archivo en disco
 
 std::wstring Ancha(const std::string& texto, bool& valida) {
   valida = true;
@@ -75,6 +76,44 @@ bool EscribirTodo(HANDLE h, const char* datos, std::size_t largo) {
 
 std::string Motivo() { return MotivoDeWindows(GetLastError()); }
 
+// Por qué lo abierto no es un archivo en disco, o 0 si lo es.
+DWORD NoEsArchivoComun(HANDLE h) {
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: return 0;
+    case FILE_TYPE_PIPE: return kEsTuberia;
+    default: return kEsDispositivo;
+  }
+}
+
+// CreateFileW da ERROR_ACCESS_DENIED también cuando la ruta es una carpeta: eso se dice como tal.
+DWORD ErrorAlAbrir(const std::wstring& ruta) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD atributos = GetFileAttributesW(ruta.c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)) return kEsCarpeta;
+  }
+  return error;
+}
+
+// Abre para escribir compartiendo solo la lectura: mientras está abierto nadie más escribe, así que
+// dos copias del programa nunca mezclan sus líneas, sea o no atómico en Windows agregar desde dos
+// manejadores a la vez. La otra copia, o un programa que tiene el archivo abierto un momento (un
+// antivirus, un indexador), recibe ERROR_SHARING_VIOLATION: se vuelve a probar, con un límite, en
+// lugar de perder el registro.
+HANDLE AbrirParaEscribir(const std::wstring& ruta, DWORD acceso, DWORD disposicion) {
+  const ULONGLONG limite = GetTickCount64() + kEsperaPorOtroPrograma;
+  for (;;) {
+    HANDLE h = CreateFileW(ruta.c_str(), acceso, FILE_SHARE_READ, nullptr, disposicion, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= limite) {
+      SetLastError(error);
+      return h;
+    }
+    Sleep(1);
+  }
+}
+
 }  // namespace
 
 std::string MotivoDeWindows(unsigned long codigo) {
@@ -93,7 +132,8 @@ std::string MotivoDeWindows(unsigned long codigo) {
     case ERROR_NOT_READY: return "el dispositivo no está listo";
     case ERROR_DIRECTORY: return "no es una carpeta";
     case kRutaInvalida: return "la ruta no es un texto válido";
-    case kNoEsArchivo: return "no es un archivo común";
+    case kEsDispositivo: return "es un dispositivo, no un archivo común";
+    case kEsTuberia: return "es una tubería, no un archivo común";
     case kEsCarpeta: return "es una carpeta, no un archivo";
     default: break;
   }
@@ -121,7 +161,7 @@ bool DiscoWindows::Existe(const std::string& ruta) {
 namespace {
 
 // Las partes de LeerPorPartes: caben en la caché del procesador, que las vuelve a usar en cada lectura.
-constexpr DWORD kParte = DWORD{256} << 10;
+constexpr DWORD kParte = DWORD{64} << 10;
 
 // Abre para leer solo un archivo en disco: una carpeta, un dispositivo o una tubería se rechazan.
 Manejador AbrirParaLeer(const std::string& ruta, LecturaArchivo& lectura) {
@@ -139,8 +179,8 @@ Manejador AbrirParaLeer(const std::string& ruta, LecturaArchivo& lectura) {
   if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)) return fallo(kEsCarpeta);
   Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!archivo.Valido()) return fallo(GetLastError());
-  if (GetFileType(archivo.h) != FILE_TYPE_DISK) return fallo(kNoEsArchivo);
+  if (!archivo.Valido()) return fallo(ErrorAlAbrir(ancha));
+  if (const DWORD motivo = NoEsArchivoComun(archivo.h)) return fallo(motivo);
   return archivo;
 }
 
@@ -215,11 +255,10 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
   const std::wstring ancha = Ancha(ruta, valida);
   if (!valida) return MotivoDeWindows(kRutaInvalida);
   // Solo FILE_APPEND_DATA (sin FILE_WRITE_DATA): el sistema escribe siempre al final, de una vez.
-  Manejador archivo(CreateFileW(ancha.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!archivo.Valido()) return Motivo();
+  Manejador archivo(AbrirParaEscribir(ancha, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS));
+  if (!archivo.Valido()) return MotivoDeWindows(ErrorAlAbrir(ancha));
   // Un dispositivo («NUL») se tragaría el registro sin que nadie lo sepa.
-  if (GetFileType(archivo.h) != FILE_TYPE_DISK) return MotivoDeWindows(kNoEsArchivo);
+  if (const DWORD motivo = NoEsArchivoComun(archivo.h)) return MotivoDeWindows(motivo);
   LARGE_INTEGER tamanio{};
   if (!GetFileSizeEx(archivo.h, &tamanio)) return Motivo();
 
@@ -241,15 +280,21 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
 
   if (!EscribirTodo(archivo.h, datos.data(), datos.size())) {
     const DWORD error = GetLastError();
-    // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después.
+    // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después. El
+    // manejador de agregar no puede recortar (no tiene FILE_WRITE_DATA) y, mientras está abierto,
+    // ningún otro puede escribir: se lo cierra y se abre uno que sí puede, y se recorta solo si el
+    // archivo sigue del tamaño que dejó esta escritura.
     LARGE_INTEGER despues{};
-    if (GetFileSizeEx(archivo.h, &despues) && despues.QuadPart > tamanio.QuadPart &&
-        despues.QuadPart < tamanio.QuadPart + static_cast<long long>(datos.size())) {
-      Manejador recorte(CreateFileW(ancha.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool aMedias = GetFileSizeEx(archivo.h, &despues) && despues.QuadPart > tamanio.QuadPart &&
+                         despues.QuadPart < tamanio.QuadPart + static_cast<long long>(datos.size());
+    archivo.Cerrar();
+    if (aMedias) {
+      Manejador recorte(AbrirParaEscribir(ancha, GENERIC_WRITE, OPEN_EXISTING));
+      LARGE_INTEGER ahora{};
       FILE_END_OF_FILE_INFO fin{};
       fin.EndOfFile = tamanio;
-      if (recorte.Valido()) SetFileInformationByHandle(recorte.h, FileEndOfFileInfo, &fin, sizeof fin);
+      if (recorte.Valido() && GetFileSizeEx(recorte.h, &ahora) && ahora.QuadPart == despues.QuadPart)
+        SetFileInformationByHandle(recorte.h, FileEndOfFileInfo, &fin, sizeof fin);
     }
     return MotivoDeWindows(error);
   }
@@ -284,9 +329,14 @@ std::optional<std::string> DiscoWindows::Reemplazar(const std::string& ruta, std
   if (!EscribirTodo(archivo.h, contenido.data(), contenido.size())) return fallo(GetLastError());
   if (!FlushFileBuffers(archivo.h)) return fallo(GetLastError());
   if (!archivo.Cerrar()) return fallo(GetLastError());
-  // De una vez y ya en el disco al volver; un enlace simbólico se reemplaza, no se sigue.
-  if (!MoveFileExW(temporal.c_str(), ancha.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return fallo(GetLastError());
+  // De una vez y ya en el disco al volver; un enlace simbólico se reemplaza, no se sigue. Si otro
+  // programa tiene net.cfg abierto un momento, se vuelve a probar, con el mismo límite que al agregar.
+  const ULONGLONG limite = GetTickCount64() + kEsperaPorOtroPrograma;
+  while (!MoveFileExW(temporal.c_str(), ancha.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= limite) return fallo(error);
+    Sleep(1);
+  }
   return std::nullopt;
 }
 

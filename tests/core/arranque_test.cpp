@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "directorio_temporal.h"
 #include "estado.h"
 #include "fakes.h"
 #include "tarifa.h"
@@ -24,8 +25,8 @@ class Arranque : public ::testing::Test {
   Entorno e;
   EstadoSesion estado;
   VistaGrabada vista;
-  const std::string cfg = "/prog/net.cfg";
-  const std::string log = "/prog/activity.log";
+  const std::string cfg = EnCarpeta("/prog", "net.cfg");
+  const std::string log = EnCarpeta("/prog", "activity.log");
 
   void Arrancar() { ::Arrancar(estado, vista, e.puertos, Directorios{"/prog", ""}); }
 };
@@ -183,7 +184,7 @@ TEST_F(Arranque, SiNoSePuedeGuardarLaTarifaLosPreciosValenIgualYSeAvisa) {
   Arrancar();
   EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0125f);
   ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(e.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en /prog/net.cfg: permiso denegado");
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en " + cfg + ": permiso denegado");
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
   EXPECT_FALSE(Llamo(vista, "DeshabilitarConectar"));
 }
@@ -205,8 +206,8 @@ TEST(Directorio, SeQuedaJuntoAlProgramaSiempreQuePuede) {
         Caso{false, false, true, "/usr/bin"}, Caso{false, false, false, "/home/u/.local/share/cronotasa"}}) {
     DiscoEnMemoria disco;
     disco.escribibles["/usr/bin"] = c.escribible;
-    if (c.hayCfg) disco.archivos["/usr/bin/net.cfg"] = "0.02,0.01\r\n";
-    if (c.hayLog) disco.archivos["/usr/bin/activity.log"] = "";
+    if (c.hayCfg) disco.archivos[EnCarpeta("/usr/bin", "net.cfg")] = "0.02,0.01\r\n";
+    if (c.hayLog) disco.archivos[EnCarpeta("/usr/bin", "activity.log")] = "";
     EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}), c.esperado);
     EXPECT_EQ(disco.creados.size(), std::string(c.esperado) == "/usr/bin" ? 0u : 1u);
   }

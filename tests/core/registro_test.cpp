@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// El registro de actividad: el texto de sus líneas, y en archivos reales a través del adaptador POSIX.
+// El registro de actividad: el texto de sus líneas, y en archivos reales a través del adaptador de
+// archivos del sistema (POSIX, o Win32 bajo wine).
 #include "registro.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +17,7 @@
 #include <vector>
 
 #include "directorio_temporal.h"
-#include "disco_posix.h"
+#include "disco_del_sistema.h"
 #include "fakes.h"
 
 namespace {
@@ -25,7 +28,7 @@ const char* const kLineaEjemplo = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,1
 
 TEST(RegistroEnDisco, CreaElArchivoYAgregaDetrasDelPrimerCrLf) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   ASSERT_EQ(AgregarRegistro(disco, ruta, kEjemplo), std::nullopt);
   EXPECT_EQ(DirectorioTemporal::Leer(ruta), kLineaEjemplo);
@@ -45,7 +48,7 @@ TEST(RegistroEnDisco, CreaElArchivoYAgregaDetrasDelPrimerCrLf) {
 
 TEST(RegistroEnDisco, LaLineaDelEjemploSeLeeComoUnRegistro) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   for (const char* gasto : {"0.15", ".15"}) {
     DirectorioTemporal::Escribir(dir / "activity.log",
                                  std::string("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,") + gasto + "\r\n");
@@ -58,7 +61,7 @@ TEST(RegistroEnDisco, LaLineaDelEjemploSeLeeComoUnRegistro) {
 
 TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   const std::string previo = "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n#2026-12-21 09:";
   DirectorioTemporal::Escribir(ruta, previo);
@@ -76,7 +79,7 @@ TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
 // líneas partidas entre dos partes.
 TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   std::string texto;
   constexpr int kRegistros = 200000;  // unos 11 MB
@@ -108,7 +111,7 @@ TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
 
 TEST(RegistroEnDisco, UnArchivoQueFaltaSeLeeVacioYSeAvisa) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
   EXPECT_TRUE(l.falta);
   EXPECT_TRUE(l.registros.empty());
@@ -118,7 +121,7 @@ TEST(RegistroEnDisco, UnArchivoQueFaltaSeLeeVacioYSeAvisa) {
 
 TEST(RegistroEnDisco, UnaCarpetaEnLugarDelArchivoEsUnErrorConMotivo) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   std::filesystem::create_directory(dir / "activity.log");
   const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
   EXPECT_FALSE(l.falta);
@@ -128,11 +131,24 @@ TEST(RegistroEnDisco, UnaCarpetaEnLugarDelArchivoEsUnErrorConMotivo) {
 
 TEST(RegistroEnDisco, LasEscriturasQueFallanDanElMotivoYNoTocanNada) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
-  EXPECT_EQ(AgregarRegistro(disco, dir / "no-existe/activity.log", kEjemplo), "no existe el archivo o la carpeta");
+  DiscoDelSistema disco;
+#ifdef _WIN32
+  const char* const kNoExiste = "no existe la carpeta";
+#else
+  const char* const kNoExiste = "no existe el archivo o la carpeta";
+#endif
+  EXPECT_EQ(AgregarRegistro(disco, EnCarpeta(dir / "no-existe", "activity.log"), kEjemplo), kNoExiste);
   EXPECT_FALSE(std::filesystem::exists(dir / "no-existe"));
+  const std::optional<std::string> lleno = CarpetaConRegistroLleno(dir);
+  if (!lleno) GTEST_SKIP() << "sin la carpeta con activity.log en /dev/full que tiende tests/wine/";
+  // Un dispositivo no es un archivo común: el registro no va a parar a él.
+  EXPECT_EQ(AgregarRegistro(disco, EnCarpeta(*lleno, "activity.log"), kEjemplo),
+            "es un dispositivo, no un archivo común");
+  const LecturaRegistros l = LeerRegistros(disco, EnCarpeta(*lleno, "activity.log"));
+  EXPECT_EQ(l.error, "es un dispositivo, no un archivo común");
 }
 
+#ifndef _WIN32
 // Lo que no es un archivo común no se lee ni se escribe, y se dice qué es, sin esperar en él: una
 // tubería sin nadie del otro lado, un dispositivo que no se acaba (/dev/zero) o que se traga todo
 // (/dev/null), y también a través de un enlace simbólico.
@@ -170,16 +186,19 @@ TEST(RegistroEnDisco, LoQueNoEsUnArchivoComunSeRechazaSinEsperar) {
   EXPECT_LE(::read(lector, &byte, 1), 0);
   ::close(lector);
 }
+#endif
 
 // Un archivo disperso de un terabyte no se lee: ni se intenta, ni se reserva memoria para él. Hasta el
 // máximo sí se lee (ceros: una sola línea ilegible), y uno que pasa el máximo mientras se lee se corta.
 TEST(RegistroEnDisco, UnRegistroDemasiadoGrandeNoSeLee) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   for (const std::uint64_t tamanio : {std::uint64_t{1} << 40, kMaximoRegistro + 1, kMaximoRegistro}) {
     { std::ofstream(ruta, std::ios::binary | std::ios::trunc) << kLineaEjemplo; }
-    std::filesystem::resize_file(ruta, tamanio);
+    std::error_code error;
+    std::filesystem::resize_file(ruta, tamanio, error);
+    if (error) GTEST_SKIP() << "aquí no se puede hacer un archivo disperso de " << tamanio << " bytes";
     const LecturaRegistros l = LeerRegistros(disco, ruta);
     const bool cabe = tamanio <= kMaximoRegistro;
     EXPECT_EQ(l.demasiadoGrande, !cabe) << tamanio;
@@ -244,7 +263,7 @@ TEST(RegistroEnDisco, ElSaltoQueFaltaSeCompletaSinEstropearLaLineaAnterior) {
   } casos[] = {{"\r", "\n"}, {"", "\r\n"}, {"\n", ""}, {"\r\n", ""}};
   for (const auto& caso : casos) {
     DirectorioTemporal dir;
-    DiscoPosix disco;
+    DiscoDelSistema disco;
     const std::string ruta = dir / "activity.log";
     DirectorioTemporal::Escribir(ruta, previo + caso.final);
     ASSERT_EQ(AgregarRegistro(disco, ruta, kEjemplo), std::nullopt);
