@@ -227,8 +227,8 @@ TEST(Directorio, ElInstaladoNoEscribeEnSuCarpetaAunquePueda) {
                         Caso{true, false, true, "/usr/bin"}, Caso{false, false, false, "/usr/bin"}}) {
     DiscoEnMemoria disco;
     disco.escribibles["/usr/bin"] = true;
-    if (c.hayCfg) disco.archivos["/usr/bin/net.cfg"] = "0.02,0.01\r\n";
-    if (c.hayLog) disco.archivos["/usr/bin/activity.log"] = "";
+    if (c.hayCfg) disco.archivos[EnCarpeta("/usr/bin", "net.cfg")] = "0.02,0.01\r\n";
+    if (c.hayLog) disco.archivos[EnCarpeta("/usr/bin", "activity.log")] = "";
     EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa", c.instalado}), c.esperado)
         << c.instalado << c.hayCfg << c.hayLog;
   }

@@ -209,6 +209,34 @@ TEST(RegistroEnDisco, UnRegistroDemasiadoGrandeNoSeLee) {
   }
 }
 
+// Los límites de las dos lecturas, en un archivo de verdad (de varias partes): LeerPorPartes no lee
+// nada de uno que pasa su máximo, y Leer da solo el comienzo y dice que sigue.
+TEST(RegistroEnDisco, LasLecturasNoPasanDeSuMaximo) {
+  DirectorioTemporal dir;
+  DiscoDelSistema disco;
+  const std::string ruta = dir / "activity.log";
+  std::string texto;
+  while (texto.size() < 200000) texto += kLineaEjemplo;
+  DirectorioTemporal::Escribir(ruta, texto);
+  struct Juntar final : ReceptorDeArchivo {
+    std::string texto;
+    void Tamanio(std::uint64_t) override {}
+    void Recibir(std::string_view parte) override { texto.append(parte); }
+  };
+  Juntar entero, nada;
+  EXPECT_EQ(disco.LeerPorPartes(ruta, texto.size(), entero).resultado, LecturaArchivo::Resultado::Leido);
+  EXPECT_TRUE(entero.texto == texto);
+  EXPECT_EQ(disco.LeerPorPartes(ruta, texto.size() - 1, nada).resultado, LecturaArchivo::Resultado::DemasiadoGrande);
+  EXPECT_TRUE(nada.texto.empty());
+  const LecturaArchivo comienzo = disco.Leer(ruta, 10);
+  EXPECT_EQ(comienzo.resultado, LecturaArchivo::Resultado::Leido);
+  EXPECT_EQ(comienzo.contenido, texto.substr(0, 10));
+  EXPECT_TRUE(comienzo.cortado);
+  const LecturaArchivo todo = disco.Leer(ruta, texto.size());
+  EXPECT_TRUE(todo.contenido == texto);
+  EXPECT_FALSE(todo.cortado);
+}
+
 // Una línea de más de kLargoMaximoDeLinea es ilegible aunque sea un registro con blancos de relleno;
 // las demás se leen igual, y nada de ella se guarda.
 TEST(FormatoRegistro, UnaLineaDemasiadoLargaEsIlegible) {
