@@ -27,7 +27,8 @@ std::optional<std::string> CortarSinAvisar(EstadoSesion& estado, VistaPrincipal&
   std::optional<RegistroSesion> registro;
   std::optional<std::string> motivo;
   if (estado.sngGasto > 0) {
-    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados, estado.sngGasto};
+    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), static_cast<float>(estado.lngMinutosCobrados),
+                              estado.sngGasto};
     motivo = AgregarRegistro(puertos.disco, estado.strRutaRegistro, *registro);
   }
   ReiniciarMedidor(estado);
