@@ -33,6 +33,7 @@
 #include "estado.h"
 #include "fakes.h"
 #include "registro.h"
+#include "tarifa.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -192,6 +193,33 @@ TEST(Fallas, DiscoLleno) {
     std::size_t archivos = 0;
     for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
     if (archivos != 3) fallas += "quedó un temporal; ";
+    return fallas;
+  }));
+}
+
+// "Cambiar precios…" con el disco lleno de verdad: el aviso da el motivo, siguen los precios de
+// antes (una conexión se cobra con ellos), net.cfg queda como estaba y no queda ningún temporal.
+TEST(Fallas, CambiarPreciosConElDiscoLlenoDejaLosDeAntes) {
+  DirectorioTemporal dir;
+  Comprobar(EnOtroProceso([&dir]() -> std::string {
+    if (std::string motivo = MontarDiscoChico(dir.ruta(), "64k"); !motivo.empty()) return motivo;
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    Programa p(dir.ruta());
+    Llenar(dir.ruta());
+    p.dialogos.respuestas = {"0,03", "0,02"};
+    CambiarPrecios(p.estado, p.vista, p.puertos);
+    std::string fallas;
+    const std::string esperado = "No se pudo guardar la tarifa en " + (dir / "net.cfg") +
+                                 ": no queda espacio en el disco. Siguen valiendo los precios anteriores.";
+    if (p.dialogos.preguntas.size() != 2 || p.dialogos.preguntas[0].predeterminado != "0,0125")
+      fallas += "otras preguntas; ";
+    if (p.dialogos.mensajes.size() != 1 || p.dialogos.mensajes[0].texto != esperado) fallas += "otro aviso; ";
+    if (p.estado.tarifa.sngPrecioAlta != 0.0125f || p.estado.tarifa.sngPrecioBaja != 0.0118f)
+      fallas += "cambiaron los precios; ";
+    if (DirectorioTemporal::Leer(dir / "net.cfg") != "0.0125,0.0118\r\n") fallas += "net.cfg cambió; ";
+    std::size_t archivos = 0;
+    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
+    if (archivos != 2) fallas += "quedó un temporal; ";
     return fallas;
   }));
 }
@@ -433,6 +461,42 @@ TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
   EXPECT_EQ(p.dialogos.mensajes[1].texto,
             "No se pudo guardar la tarifa en " + (dir / "net.cfg") + ": permiso denegado");
   EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "basura\r\n");
+}
+
+// "Cambiar precios…" con net.cfg de solo lectura, o con la carpeta del programa de solo lectura (ahí
+// no se puede crear el temporal): el aviso da el motivo, siguen los precios de antes y una conexión se
+// cobra con ellos; net.cfg queda como estaba.
+TEST(Fallas, CambiarPreciosSinPoderEscribirDejaLosDeAntes) {
+  for (const bool carpeta : {false, true}) {
+#ifdef _WIN32
+    if (carpeta) continue;  // wine no aplica los permisos de las carpetas
+#endif
+    SCOPED_TRACE(carpeta ? "carpeta de solo lectura" : "net.cfg de solo lectura");
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    DirectorioTemporal::Escribir(dir / "activity.log", "");
+    Programa p(dir.ruta());
+    if (carpeta) {
+      fs::permissions(RutaUtf8(dir.ruta()), fs::perms::owner_read | fs::perms::owner_exec);
+    } else {
+      fs::permissions(RutaUtf8(dir / "net.cfg"), fs::perms::owner_read);
+    }
+    p.dialogos.respuestas = {"0,03", "0,02"};
+    CambiarPrecios(p.estado, p.vista, p.puertos);
+    ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+    const std::string& aviso = p.dialogos.mensajes[0].texto;
+    EXPECT_EQ(aviso.rfind("No se pudo guardar la tarifa en " + (dir / "net.cfg") + ": ", 0), 0u) << aviso;
+    EXPECT_NE(aviso.find("permiso denegado"), std::string::npos) << aviso;
+    EXPECT_TRUE(aviso.ends_with(". Siguen valiendo los precios anteriores.")) << aviso;
+    EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
+    EXPECT_EQ(p.estado.tarifa.sngPrecioBaja, 0.0118f);
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "0.0125,0.0118\r\n");
+    if (carpeta) fs::permissions(RutaUtf8(dir.ruta()), fs::perms::owner_all);
+    // La conexión siguiente se cobra con los precios de siempre.
+    p.Conexion(1min + 5s);
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"),
+              "#2026-12-22 17:17:25#,#2026-12-22 17:18:30#,1,0.0125\r\n");
+  }
 }
 
 // Un registro borrado después del arranque: el informe lo dice y el próximo corte lo vuelve a crear.
