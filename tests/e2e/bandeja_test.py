@@ -24,6 +24,8 @@ LUZ = (0x4c, 0xff, 0x4c)  # la luz encendida del ícono
 MARINO = (0x00, 0x00, 0x80)  # el borde de la esfera, en los dos dibujos
 MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', 'Cambiar precios…', 'Cerrar']
 CORTADA = 'Se cortó la línea'
+ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
+BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
 
 def luz(programa):
@@ -150,6 +152,75 @@ class BandejaTest(EndToEndTest):
             programa.pick('Cerrar')
             self.assertEqual(programa.wait_exit(), 0)
             self.assertEqual(read_bytes(registro), contenido)
+
+    def menu_de_la_ventana(self, programa):
+        '''Right click on the window's background: its menu, read while open.'''
+        x, y, _, _ = programa.main_window().extents
+        return programa.popup(lambda: programa.desktop.click(x + 150, y + 30, button=3))
+
+    def cambiar_precios(self, programa, desde_el_icono, propuestas, respuestas):
+        '''"Cambiar precios…" from the icon's menu or the window's, then both questions answered.'''
+        if desde_el_icono:
+            programa.pick('Cambiar precios…')
+        else:
+            menu = self.menu_de_la_ventana(programa)
+            self.assertEqual(programa.menu_items(menu), [('Cambiar precios…', True)])
+            programa.desktop.click_node(menu.one('menu item', 'Cambiar precios…'))
+        for pregunta, propuesta, respuesta in zip((ALTA, BAJA), propuestas, respuestas):
+            caja = pasos.pregunta_de_precio(programa, pregunta)
+            self.assertEqual(caja.campo.text, propuesta)
+            if respuesta is None:
+                programa.desktop.key('Escape')
+                wait_for(lambda c=caja: c.ventana not in programa.windows(), 10, 'the prompt to close')
+                return
+            pasos.responder(programa, caja, respuesta)
+
+    def test_cambiar_precios(self):
+        carpeta = self.preparar()
+        net_cfg = os.path.join(carpeta, 'net.cfg')
+        with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+
+            # Desde el clic derecho en la ventana: un cero apaga "Conectar", y net.cfg no cambia.
+            self.cambiar_precios(programa, False, ('0,0125', '0,0118'), ('0,02', '0'))
+            caja, _ = pasos.mensaje(programa, 'Debe configurar los precios antes de poder conectar', 'Cronotasa')
+            pasos.aceptar(programa, caja)
+            wait_for(lambda: 'sensitive' not in programa.command('Conectar').states, 10, '"Conectar" off')
+            self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+            self.assertEqual(responden(menu(programa)),
+                             ['Mostrar', 'Cortar', 'Informe', 'Cambiar precios…', 'Cerrar'])
+
+            # Cancelar no cambia nada.
+            self.cambiar_precios(programa, True, ('0,02', '0'), ('0,03', None))
+            self.assertNotIn('sensitive', programa.command('Conectar').states)
+            self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+
+            # Desde el ícono, precios válidos: se guardan y "Conectar" vuelve, con su color de siempre.
+            self.cambiar_precios(programa, True, ('0,02', '0'), ('0,02', '0,015'))
+            wait_for(lambda: 'sensitive' in programa.command('Conectar').states, 10, '"Conectar" on again')
+            self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
+            colores = pasos.colores_de_comandos(programa)
+            self.assertGreater(colores['Conectar'][0], 0, colores)
+
+            # Conectado no se cambian, ni desde la ventana ni desde el ícono.
+            pasos.conectar(programa)
+            self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)), [('Cambiar precios…', False)])
+            escritorio.key('Escape')
+            self.assertNotIn('Cambiar precios…', responden(menu(programa)))
+            programa.click_label('Cortar')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            self.assertIn('Cambiar precios…', responden(menu(programa)))
+            self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
+
+            # Lo guardado es lo que se lee al volver a empezar: sin preguntas, y se proponen los nuevos.
+            programa.click_label('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+            self.assertFalse([w for w in programa.windows() if w.name == 'Configurando'])
+            self.cambiar_precios(programa, True, ('0,02', '0,015'), (None,))
+            self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
 
     def test_sin_area_pide_atencion(self):
         carpeta = self.preparar()
