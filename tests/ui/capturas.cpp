@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Capturas de las ventanas de verdad en un Xvfb propio, con trayer como área de notificación y
 // openbox para los marcos: la ventana desconectada y conectada, el informe y las dos preguntas de
-// precio. Escribe los PNG en el directorio que se le da.
+// precio; los dos dibujos del ícono, su menú, el mensaje de la línea cortada, la marca del foco, el
+// menú de la ventana y un informe largo. Escribe los PNG en el directorio que se le da.
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -17,6 +21,7 @@
 #include "banco.h"
 #include "dialogos_qt.h"
 #include "icono.h"
+#include "registro.h"
 #include "tray.h"
 #include "xvfb.h"
 
@@ -47,20 +52,137 @@ const QByteArray kRegistroDeMuestra =
     "#2024-05-10 08:30:00#,#2024-05-10 08:42:20#,12,0.15\r\n"
     "#2024-05-10 13:02:10#,#2024-05-10 13:07:11#,5,0.0625\r\n";
 
+void Guardar(const QImage& imagen, const QString& nombre) {
+  const QString ruta = destino.filePath(nombre);
+  if (!imagen.save(ruta)) {
+    std::fprintf(stderr, "could not write %s\n", qPrintable(ruta));
+    todoBien = false;
+  }
+}
+
+QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
+
+// La esquina de la pantalla con el área de notificación, agrandada para que se vea la luz.
+QImage Bandeja() {
+  const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
+  const QImage esquina =
+      QGuiApplication::primaryScreen()->grabWindow(0, pantalla.width() - 96, pantalla.height() - 28, 96, 28).toImage();
+  return esquina.scaled(esquina.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// Los dos dibujos del ícono en los tamaños que pide un área de notificación, en color y en gris,
+// agrandados cuatro veces: desconectado a la izquierda de cada par, conectado a la derecha.
+void DibujosDelIcono() {
+  constexpr int kZoom = 4, kMargen = 16;
+  const int lados[] = {16, 24, 32, 48};
+  int ancho = kMargen;
+  for (const int lado : lados) ancho += 2 * (lado * kZoom + kMargen) + kMargen;
+  QImage hoja(ancho, 2 * (48 * kZoom + kMargen) + kMargen, QImage::Format_ARGB32);
+  hoja.fill(Qt::white);
+  QPainter pintor(&hoja);
+  for (int fila = 0; fila < 2; ++fila) {
+    int x = kMargen;
+    for (const int lado : lados) {
+      for (const bool conectado : {false, true}) {
+        QImage dibujo = IconoDeLaBandeja(conectado).pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+        if (fila == 1) {
+          for (int yy = 0; yy < dibujo.height(); ++yy)
+            for (int xx = 0; xx < dibujo.width(); ++xx) {
+              const QRgb p = dibujo.pixel(xx, yy);
+              dibujo.setPixel(xx, yy, qRgba(qGray(p), qGray(p), qGray(p), qAlpha(p)));
+            }
+        }
+        pintor.drawImage(QRect(x, kMargen + fila * (48 * kZoom + kMargen), lado * kZoom, lado * kZoom), dibujo);
+        x += lado * kZoom + kMargen;
+      }
+      x += kMargen;
+    }
+  }
+  pintor.end();
+  Guardar(hoja, QStringLiteral("iconos.png"));
+}
+
 void VentanaPrincipal() {
   Banco b;
   b.Escribir("activity.log", kRegistroDeMuestra);
   b.Arrancar();
   if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
   Capturar(QStringLiteral("ventana-desconectada.png"));
+  const QImage apagado = Bandeja();
 
   b.Clic("lblConectar");
   b.Pulsos(207);
   Capturar(QStringLiteral("ventana-conectada.png"));
+  const QImage encendido = Bandeja();
+  QImage bandejas(apagado.width() * 2 + 16, apagado.height(), QImage::Format_ARGB32);
+  bandejas.fill(Qt::white);
+  QPainter(&bandejas).drawImage(0, 0, apagado);
+  QPainter(&bandejas).drawImage(apagado.width() + 16, 0, encendido);
+  Guardar(bandejas, QStringLiteral("bandeja.png"));
+
+  // El menú del ícono mientras se mide: "Conectar" y "Cambiar precios…" no responden.
+  QMenu* menu = IconoDe(b)->contextMenu();
+  emit menu->aboutToShow();
+  const QRect icono = IconoDe(b)->geometry();
+  menu->popup(icono.topLeft() - QPoint(menu->sizeHint().width() - icono.width(), menu->sizeHint().height()));
+  Capturar(QStringLiteral("menu-icono.png"));
+  menu->hide();
   b.Clic("lblCortar");
 
   b.Clic("lblInforme");
   Capturar(QStringLiteral("informe.png"));
+}
+
+// El mensaje cuando la línea se corta sola con la ventana oculta.
+void LineaCortada() {
+  Banco b;
+  b.Arrancar();
+  if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
+  b.Clic("lblConectar");
+  b.Pulsos(12 * 60 + 7);
+  b.Clic("lblControlMin");
+  b.marcado.conectado = false;
+  b.Pulsos(1);
+  QTest::qWait(600);
+  Capturar(QStringLiteral("aviso-linea-cortada.png"));
+}
+
+// La marca del foco, una vez que se usa el teclado, y el menú del clic derecho en la ventana.
+void TecladoYMenuDeLaVentana() {
+  Banco b;
+  b.Arrancar();
+  if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
+  b.ventana->activateWindow();
+  if (!QTest::qWaitForWindowActive(b.ventana.get())) todoBien = false;
+  b.Etiqueta("lblConectar")->setFocus();
+  QTest::keyClick(b.Etiqueta("lblConectar"), Qt::Key_Tab);
+  QTest::keyClick(b.Etiqueta("lblCortar"), Qt::Key_Tab);
+  Capturar(QStringLiteral("ventana-teclado.png"));
+
+  QTest::mouseClick(b.ventana.get(), Qt::LeftButton, {}, QPoint(150, 30));
+  const QPoint lugar(150, 30);
+  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
+  QApplication::sendEvent(b.ventana.get(), &clic);
+  Capturar(QStringLiteral("menu-ventana.png"));
+  if (auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"))) menu->hide();
+}
+
+// Un informe de más de un año: se abre mostrando lo último, sin barra horizontal.
+void InformeLargo() {
+  Banco b;
+  QByteArray registro;
+  const FechaHora comienzo = CrearFechaHora(2023, 3, 1, 21, 10, 0);
+  for (int i = 0; i < 430; ++i) {
+    const FechaHora inicio = comienzo + std::chrono::days(i);
+    const int minutos = 5 + (i * 37) % 80;
+    registro += QByteArray::fromStdString(TextoRegistro(
+        RegistroSesion{inicio, inicio + std::chrono::minutes(minutos) + std::chrono::seconds(i % 60),
+                       static_cast<float>(minutos), static_cast<float>(static_cast<double>(0.0125f) * minutos)}));
+  }
+  b.Escribir("activity.log", registro);
+  b.Arrancar();
+  b.Clic("lblInforme");
+  Capturar(QStringLiteral("informe-largo.png"));
 }
 
 // Las preguntas del primer arranque, con los cuadros de verdad: se captura cada una y se la acepta.
@@ -106,7 +228,11 @@ int main(int argc, char** argv) {
     QElapsedTimer espera;
     espera.start();
     while (!QSystemTrayIcon::isSystemTrayAvailable() && espera.elapsed() < 10000) QTest::qWait(50);
+    DibujosDelIcono();
     VentanaPrincipal();
+    LineaCortada();
+    TecladoYMenuDeLaVentana();
+    InformeLargo();
     Precios();
   }
   return todoBien ? 0 : 1;
