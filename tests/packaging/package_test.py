@@ -63,6 +63,8 @@ from nm_mock import die_with_parent, stop  # noqa: E402  pylint: disable=wrong-i
 SKIPPED = 77
 PACKAGE = 'cronotasa'
 SIZES = (16, 32, 48, 256)
+# The notification area's two pictures, carried by the program only (not installed).
+TRAY_SIZES = (16, 24, 32, 48)
 UNPRIVILEGED = 65534  # nobody/nogroup: root could write next to /usr/bin/cronotasa
 PYTHON = '/usr/bin/python3'
 
@@ -257,16 +259,19 @@ def check_installed_tree(fails, prefix, args):
 
 
 def check_pngs_render_the_svg(fails, source_dir, scratch):
-    '''The PNGs must be renderings of the SVG, or the menu and the window show different pictures.'''
+    '''The PNGs must be renderings of their SVG, or the menu, the window and the notification area
+    show different pictures: the program's icon and its connected and disconnected variants.'''
     icons = os.path.join(source_dir, 'ui/recursos/iconos')
-    for size in SIZES:
-        rendered = os.path.join(scratch, f'rendered-{size}.png')
-        run(['rsvg-convert', '-w', str(size), '-h', str(size), os.path.join(icons, 'cronotasa.svg'), '-o', rendered])
-        _, _, want = read_png(rendered)
-        _, _, have = read_png(os.path.join(icons, f'cronotasa-{size}.png'))
-        difference = mean_difference(want, have)
-        fails.check(difference < 1.0,
-                    f'cronotasa-{size}.png is not the SVG rendered (mean difference {difference:.1f}; run scripts/icons)')
+    for name, sizes in (('cronotasa', SIZES), ('cronotasa-conectado', TRAY_SIZES),
+                        ('cronotasa-desconectado', TRAY_SIZES)):
+        for size in sizes:
+            rendered = os.path.join(scratch, f'rendered-{name}-{size}.png')
+            run(['rsvg-convert', '-w', str(size), '-h', str(size), os.path.join(icons, f'{name}.svg'), '-o', rendered])
+            _, _, want = read_png(rendered)
+            _, _, have = read_png(os.path.join(icons, f'{name}-{size}.png'))
+            difference = mean_difference(want, have)
+            fails.check(difference < 1.0, f'{name}-{size}.png is not the SVG rendered '
+                                          f'(mean difference {difference:.1f}; run scripts/icons)')
 
 
 def tree(args):
