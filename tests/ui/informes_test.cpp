@@ -417,9 +417,10 @@ void InformesTest::informeLargoSeLeeEntero() {
   QByteArray registro;
   for (int i = 0; i < filas; ++i) {
     const FechaHora comienzo = CrearFechaHora(2000, 1, 1, 20, 0, 0) + std::chrono::days(i);
-    const FechaHora fin = comienzo + std::chrono::minutes(i % 600 + 1);
-    registro += QByteArray::fromStdString(
-        TextoRegistro(RegistroSesion{comienzo, fin, i % 600 + 1, 0.0125f * float(i % 600 + 1)}));
+    const int minutos = i % 600 + 1;
+    const FechaHora fin = comienzo + std::chrono::minutes(minutos);
+    registro += QByteArray::fromStdString(TextoRegistro(
+        RegistroSesion{comienzo, fin, static_cast<float>(minutos), 0.0125f * static_cast<float>(minutos)}));
   }
   b.Escribir(registro);
   frmInformes* v = b.Abrir();
