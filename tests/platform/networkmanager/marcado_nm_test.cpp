@@ -22,14 +22,7 @@
 #include "fakes.h"
 #include "mock_network_manager.h"
 #include "progreso_grabado.h"
-
-struct PruebaMarcadoNetworkManager {
-  static void FijarPlazos(MarcadoNetworkManager& marcado, std::chrono::milliseconds plazo,
-                          std::chrono::milliseconds esperaTrasVolver) {
-    marcado.plazo_ = plazo;
-    marcado.esperaTrasVolver_ = esperaTrasVolver;
-  }
-};
+#include "prueba_marcado_nm.h"
 
 namespace {
 
