@@ -17,8 +17,19 @@ Extra methods on org.freedesktop.DBus.Mock (call them on /org/freedesktop):
   AddActivatedConnection(o connection) -> o
   SetDialOutcome(s outcome, u delay_ms, u reason)      outcome: activate | fail | hang
   DropLine() -> u                                      drops every dial-up line, as a failing modem
+  SetAnswerDelay(u delay_ms, b create_at_answer)       ActivateConnection answers that much later;
+      the active connection is created at once (as NetworkManager does) or only with the answer
+  SetAnnounceActive(b announce)                        false: new active connections are not
+      announced with ObjectManager.InterfacesAdded, as with an older NetworkManager
+  AnswerWrongly(s target, s method, s kind)            that call answers with the wrong types
+      target: manager | settings | connection (every saved one) | active (every active one made
+      from now on) | the path of one object; method: the D-Bus method (Get and GetAll are Properties'); kind: one of
+      WRONG_ANSWERS below (the answer's signature, and for "v:…" what the variant holds)
+  EmitWrongSignals(o active)                           every signal the adapter listens to, once,
+      with wrong types, from the manager, that active connection and the object manager
 '''
 
+import time
 import uuid
 
 import dbus
@@ -122,8 +133,15 @@ def activate_connection(self, conn, dev, specific):
         nm.state_before_dial = _global()
     nm.ac_counter += 1
     devices = [str(dev)] if str(dev) != '/' else []
-    path = base.AddActiveConnection(self, devices, conn, str(specific), str(nm.ac_counter),
-                                    dbus.UInt32(AC_ACTIVATING))
+    object_manager = self.object_manager
+    if not nm.announce_active:
+        self.object_manager = None
+    try:
+        path = base.AddActiveConnection(self, devices, conn, str(specific), str(nm.ac_counter),
+                                        dbus.UInt32(AC_ACTIVATING))
+    finally:
+        self.object_manager = object_manager
+    _apply_wrong_answers('active', dbusmock.get_object(path))
     _after_dialup_change()
 
     outcome, delay, reason = nm.dial_outcome
@@ -154,6 +172,77 @@ def deactivate_connection(_self, active):
     _after_dialup_change()
 
 
+# Answers of the wrong type, by kind: the answer's signature, and for a variant what it holds.
+WRONG_ANSWERS = {
+    '': lambda: None,
+    's': lambda: dbus.String('nada'),
+    'u': lambda: dbus.UInt32(7),
+    'o': lambda: dbus.ObjectPath('/nada'),
+    'ao': lambda: dbus.Array([dbus.ObjectPath('/org/freedesktop/NetworkManager/Settings/999')], signature='o'),
+    'as': lambda: dbus.Array(['nada'], signature='s'),
+    'a{sv}': lambda: dbus.Dictionary({'connection': dbus.String('nada', variant_level=1)}, signature='sv'),
+    'a{sai}': lambda: dbus.Dictionary({'connection': dbus.Array([1, 2], signature='i')}, signature='sai'),
+    # The right signature with fields of other types inside.
+    'a{sa{sv}}': lambda: dbus.Dictionary({'connection': dbus.Dictionary({
+        'id': dbus.Array([dbus.Int32(1)], signature='i', variant_level=1),
+        'type': dbus.UInt32(5, variant_level=1),
+        'uuid': dbus.Int32(3, variant_level=1),
+        'timestamp': dbus.String('ayer', variant_level=1)}, signature='sv')}, signature='sa{sv}'),
+    'v:s': lambda: dbus.String('nada'),
+    'v:as': lambda: dbus.Array(['nada'], signature='s'),
+    'v:a{sv}': lambda: dbus.Dictionary({'State': dbus.String('nada', variant_level=1)}, signature='sv'),
+}
+
+IN_SIGNATURES = {'Get': 'ss', 'GetAll': 's', 'ActivateConnection': 'ooo', 'DeactivateConnection': 'o',
+                 'ListConnections': '', 'GetSettings': ''}
+
+
+def _answer_wrongly(obj, method, kind):
+    iface = dbus.PROPERTIES_IFACE if method in ('Get', 'GetAll') else obj.interface
+    out_sig = kind.split(':', 1)[0]
+    value = WRONG_ANSWERS[kind]
+
+    def code(_self, *_args):
+        return value()
+    obj.AddMethod(iface, method, IN_SIGNATURES[method], out_sig, code)
+
+
+def _apply_wrong_answers(target, obj):
+    for (t, method), kind in _manager().wrong_answers.items():
+        if t == target:
+            _answer_wrongly(obj, method, kind)
+
+
+@dbus.service.method(base.MANAGER_IFACE, in_signature='ooo', out_signature='o', async_callbacks=('answer', 'fail'))
+def _activate_later(self, conn, dev, specific, answer, fail):
+    '''ActivateConnection with an answer that may come late (dbusmock's own methods answer at once).'''
+    self.call_log.append((int(time.time()), 'ActivateConnection', [conn, dev, specific]))
+    self.MethodCalled('ActivateConnection', [conn, dev, specific])
+    nm = _manager()
+    delay, create_at_answer = nm.answer_delay
+
+    def activate():
+        try:
+            return activate_connection(self, conn, dev, specific), None
+        except dbus.exceptions.DBusException as e:
+            return None, e
+
+    def reply(path, error):
+        if error is not None:
+            fail(error)
+        else:
+            answer(path)
+        return False
+
+    if delay == 0:
+        reply(*activate())
+    elif create_at_answer:
+        GLib.timeout_add(delay, lambda: reply(*activate()))
+    else:
+        path, error = activate()
+        GLib.timeout_add(delay, lambda: reply(path, error))
+
+
 def load(mock, parameters):
     parameters = dict(parameters or {})
     parameters['State'] = dbus.UInt32(parameters.get('State', base.NMState.NM_STATE_DISCONNECTED))
@@ -165,6 +254,10 @@ def load(mock, parameters):
     nm.dial_pending = {}
     nm.state_before_dial = None
     nm.ac_counter = 0
+    nm.answer_delay = (0, False)
+    nm.announce_active = True
+    nm.wrong_answers = {}
+    nm.methods[base.MANAGER_IFACE]['ActivateConnection'] = ('ooo', 'o', None, _activate_later)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='u', out_signature='')
@@ -189,7 +282,9 @@ def AddSavedConnection(self, name, conn_type, timestamp, priority):
     section = TYPE_SECTIONS.get(str(conn_type))
     if section:
         settings[str(conn_type)] = dict(section)
-    return dbus.ObjectPath(base.SettingsAddConnection(self, settings))
+    path = base.SettingsAddConnection(self, settings)
+    _apply_wrong_answers('connection', dbusmock.get_object(path))
+    return dbus.ObjectPath(path)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='o')
@@ -219,3 +314,59 @@ def DropLine(_self):
     if dropped:
         _after_dialup_change()
     return dbus.UInt32(dropped)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ub', out_signature='')
+def SetAnswerDelay(_self, delay_ms, create_at_answer):
+    _manager().answer_delay = (int(delay_ms), bool(create_at_answer))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='b', out_signature='')
+def SetAnnounceActive(_self, announce):
+    _manager().announce_active = bool(announce)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
+def AnswerWrongly(_self, target, method, kind):
+    target, method, kind = str(target), str(method), str(kind)
+    if kind not in WRONG_ANSWERS or method not in IN_SIGNATURES:
+        raise dbus.exceptions.DBusException(f'unknown wrong answer {target} {method} {kind}',
+                                            name='org.freedesktop.DBus.Error.InvalidArgs')
+    _manager().wrong_answers[(target, method)] = kind
+    if target == 'manager':
+        _answer_wrongly(_manager(), method, kind)
+    elif target == 'settings':
+        _answer_wrongly(dbusmock.get_object(base.SETTINGS_OBJ), method, kind)
+    elif target == 'connection':
+        settings = dbusmock.get_object(base.SETTINGS_OBJ)
+        for path in settings.Get(base.SETTINGS_IFACE, 'Connections'):
+            _answer_wrongly(dbusmock.get_object(str(path)), method, kind)
+    elif target.startswith('/'):
+        _answer_wrongly(dbusmock.get_object(target), method, kind)
+    elif target != 'active':
+        raise dbus.exceptions.DBusException(f'unknown target {target}', name='org.freedesktop.DBus.Error.InvalidArgs')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
+def EmitWrongSignals(_self, active):
+    nm = _manager()
+    ac = dbusmock.get_object(str(active))
+    text = dbus.String('nada')
+    nm.EmitSignal(base.MANAGER_IFACE, 'StateChanged', 's', [text])
+    nm.EmitSignal(base.MANAGER_IFACE, 'PropertiesChanged', 's', [text])
+    nm.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as',
+                  [base.MANAGER_IFACE, dbus.Dictionary({'State': text, 'ActiveConnections': text}, signature='sv'),
+                   dbus.Array([], signature='s')])
+    nm.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sas', [base.MANAGER_IFACE, dbus.Array([text])])
+    ac.EmitSignal(base.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'ss', [text, text])
+    ac.EmitSignal(base.ACTIVE_CONNECTION_IFACE, 'PropertiesChanged', 'as', [dbus.Array([text])])
+    ac.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as',
+                  [base.ACTIVE_CONNECTION_IFACE, dbus.Dictionary({'State': text, 'Devices': text}, signature='sv'),
+                   dbus.Array([], signature='s')])
+    ac.EmitSignal('org.freedesktop.NetworkManager.Device', 'StateChanged', 'sss', [text, text, text])
+    main = _main()
+    main.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'oa{sv}',
+                    [dbus.ObjectPath(str(active)), dbus.Dictionary({base.ACTIVE_CONNECTION_IFACE: text}, signature='sv')])
+    main.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'os', [dbus.ObjectPath(str(active)), text])
+    main.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesAdded', 'oa{sv}',
+                    [dbus.ObjectPath(str(active)), dbus.Dictionary({'Connection': text}, signature='sv')])
