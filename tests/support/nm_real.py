@@ -184,6 +184,7 @@ class Encierro:
         self.red = None      # el que mantiene los espacios de NetworkManager
         self.otro = None     # el que mantiene el espacio del otro extremo
         self.uuid_cableada = None
+        self.dir_bus = None
         for sub in ('run', 'lib', 'etc', 'etc/conf.d', 'etc/conexiones', 'sistema'):
             os.makedirs(os.path.join(self.dir, sub), exist_ok=True)
 
@@ -221,8 +222,10 @@ class Encierro:
 
     def arrancar_bus(self):
         config = self.ruta('bus.conf')
+        # La ruta de un enchufe Unix no puede pasar de 107 bytes: el del bus va en una carpeta corta.
+        self.dir_bus = tempfile.mkdtemp(prefix='cronotasa-nm-')
         with open(config, 'w', encoding='utf-8') as f:
-            f.write(nm_mock.BUS_CONFIG.format(type='system', socket=self.ruta('bus')))
+            f.write(nm_mock.BUS_CONFIG.format(type='system', socket=os.path.join(self.dir_bus, 'bus')))
         self.bus_proc = self._lanzar('bus', ['dbus-daemon', '--config-file=' + config, '--nofork',
                                              '--print-address=1'], stdout=subprocess.PIPE)
         listo, _, _ = select.select([self.bus_proc.stdout], [], [], 10)
@@ -403,6 +406,8 @@ class Encierro:
         if self.bus is not None:
             self.bus.close()
         detener(self.bus_proc)
+        if self.dir_bus:
+            shutil.rmtree(self.dir_bus, ignore_errors=True)
         if os.environ.get('CRONOTASA_NM_REAL_KEEP') == '1':
             print(f'carpeta conservada: {self.dir}', file=sys.stderr)
         else:

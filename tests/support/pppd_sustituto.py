@@ -16,6 +16,7 @@ Lo que hace lo decide la contraseña de la conexión, que recibe de NeedSecrets:
   «corta-N»      conecta y, N segundos después, el proveedor corta la línea: sale con 16
   «lenta-N»      conecta recién N segundos después de autenticarse
   cualquier otra conecta enseguida
+Se pueden juntar con «+»: «lenta-2+corta-60» tarda dos segundos en conectar y corta un minuto después.
 Ante SIGTERM, SIGINT o SIGHUP (NetworkManager lo termina así al desconectar) cierra la línea y
 sale con 5, como pppd. Anota cada paso en $CRONOTASA_PPPD_LOG, si está definido.
 '''
@@ -135,16 +136,20 @@ def main():
     linea.fase(ESTABLECIENDO)
     linea.fase(AUTENTICANDO)
     clave = linea.claves()
-    if clave is None or clave == 'clave-mala':
+    partes = {}
+    for parte in (clave or '').split('+'):
+        nombre, _, valor = parte.partition('-')
+        partes[nombre] = valor
+    if clave is None or 'clave' in partes:
         linea.terminar(SALIDA_AUTENTICACION)
-    if clave == 'muda':
+    if 'muda' in partes:
         linea.fase(RED)
         esperar()
-    if clave.startswith('lenta-'):
-        esperar(float(clave[len('lenta-'):]))
+    if 'lenta' in partes:
+        esperar(float(partes['lenta']))
     linea.conectar()
-    if clave.startswith('corta-'):
-        esperar(float(clave[len('corta-'):]))
+    if 'corta' in partes:
+        esperar(float(partes['corta']))
         anotar('el proveedor corta la línea')
         linea.terminar(SALIDA_CORTE)
     esperar()
