@@ -17,16 +17,16 @@ Extra methods on org.freedesktop.DBus.Mock (call them on /org/freedesktop):
   AddActivatedConnection(o connection) -> o
   SetDialOutcome(s outcome, u delay_ms, u reason)      outcome: activate | fail | hang
   DropLine() -> u                                      drops every dial-up line, as a failing modem
-  SetAnswerDelay(u delay_ms, b create_at_answer)       ActivateConnection answers that much later;
-      the active connection is created at once (as NetworkManager does) or only with the answer
-  SetAnnounceActive(b announce)                        false: new active connections are not
-      announced with ObjectManager.InterfacesAdded, as with an older NetworkManager
-  AnswerWrongly(s target, s method, s kind)            that call answers with the wrong types
-      target: manager | settings | connection (every saved one) | active (every active one made
-      from now on) | the path of one object; method: the D-Bus method (Get and GetAll are Properties'); kind: one of
-      WRONG_ANSWERS below (the answer's signature, and for "v:…" what the variant holds)
-  EmitWrongSignals(o active)                           every signal the adapter listens to, once,
-      with wrong types, from the manager, that active connection and the object manager
+  SetAnswerDelay(u delay_ms, b create_at_answer)       ActivateConnection contesta tanto más tarde;
+      la conexión activa se crea enseguida (como en NetworkManager) o recién con la respuesta
+  SetAnnounceActive(b announce)                        false: las conexiones activas nuevas no se
+      anuncian con ObjectManager.InterfacesAdded, como en un NetworkManager más viejo
+  AnswerWrongly(s target, s method, s kind)            esa llamada contesta con otros tipos
+      target: manager | settings | connection (todas las guardadas) | active (cada activa que se
+      cree desde ahora) | la ruta de un objeto; method: el método D-Bus (Get y GetAll son los de
+      Properties); kind: una de WRONG_ANSWERS (la firma de la respuesta y, con «v:…», qué lleva)
+  EmitWrongSignals(o active)                           cada señal que escucha el adaptador, una vez y
+      con otros tipos, desde el gestor, esa conexión activa y el ObjectManager
 '''
 
 import time
@@ -172,7 +172,7 @@ def deactivate_connection(_self, active):
     _after_dialup_change()
 
 
-# Answers of the wrong type, by kind: the answer's signature, and for a variant what it holds.
+# Respuestas de otro tipo, por clase: la firma de la respuesta y, en una variante, lo que lleva.
 WRONG_ANSWERS = {
     '': lambda: None,
     's': lambda: dbus.String('nada'),
@@ -182,7 +182,7 @@ WRONG_ANSWERS = {
     'as': lambda: dbus.Array(['nada'], signature='s'),
     'a{sv}': lambda: dbus.Dictionary({'connection': dbus.String('nada', variant_level=1)}, signature='sv'),
     'a{sai}': lambda: dbus.Dictionary({'connection': dbus.Array([1, 2], signature='i')}, signature='sai'),
-    # The right signature with fields of other types inside.
+    # La firma correcta, con campos de otros tipos adentro.
     'a{sa{sv}}': lambda: dbus.Dictionary({'connection': dbus.Dictionary({
         'id': dbus.Array([dbus.Int32(1)], signature='i', variant_level=1),
         'type': dbus.UInt32(5, variant_level=1),
@@ -215,7 +215,8 @@ def _apply_wrong_answers(target, obj):
 
 @dbus.service.method(base.MANAGER_IFACE, in_signature='ooo', out_signature='o', async_callbacks=('answer', 'fail'))
 def _activate_later(self, conn, dev, specific, answer, fail):
-    '''ActivateConnection with an answer that may come late (dbusmock's own methods answer at once).'''
+    '''ActivateConnection con una respuesta que puede llegar tarde (los métodos de dbusmock contestan
+    siempre enseguida).'''
     self.call_log.append((int(time.time()), 'ActivateConnection', [conn, dev, specific]))
     self.MethodCalled('ActivateConnection', [conn, dev, specific])
     nm = _manager()

@@ -14,7 +14,4 @@ struct PruebaMarcadoNetworkManager {
     marcado.plazo_ = plazo;
     marcado.esperaTrasVolver_ = esperaTrasVolver;
   }
-  static void FijarEsperaAlTerminar(MarcadoNetworkManager& marcado, std::chrono::milliseconds espera) {
-    marcado.esperaAlTerminar_ = espera;
-  }
 };
