@@ -31,6 +31,8 @@ void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, con
   estado.strRutaConfig = UnirRuta(directorio, "net.cfg", separador);
   estado.strRutaRegistro = UnirRuta(directorio, "activity.log", separador);
   CargarTarifa(estado, vista, puertos);
+  // Un pedido de terminar durante las preguntas: la ventana no llega a mostrarse.
+  if (puertos.programa.TerminacionPedida()) return;
   // Solo aquí: un registro creado más tarde no habilita el informe hasta el próximo arranque.
   if (!puertos.disco.Existe(estado.strRutaRegistro)) vista.DeshabilitarInforme();
   vista.CentrarEnPantalla();

@@ -28,13 +28,10 @@ void PulsoMedidor(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos)
   // el medidor avanza hasta los segundos transcurridos desde la conexión, redondeados.
   const int64_t transcurridoMs = (puertos.reloj.Monotono() - estado.durComienzoMonotono).count();
   const int64_t objetivo = (transcurridoMs + 500) / 1000;
-  int64_t contados = int64_t{estado.intHoras} * 3600 + int64_t{estado.intMinutos} * 60 + estado.intSegundos;
+  const int64_t contados = int64_t{estado.intHoras} * 3600 + int64_t{estado.intMinutos} * 60 + estado.intSegundos;
   if (contados >= objetivo) return;
-  TextosMedidor textos;
-  while (contados < objetivo) {
-    textos = AvanzarMedidor(estado, puertos.regional);
-    ++contados;
-  }
+  // Todos los segundos que faltan de una vez: el tooltip alterna por lo que se muestra, no por segundo.
+  const TextosMedidor textos = AvanzarMedidor(estado, puertos.regional, objetivo - contados);
   vista.MostrarTiempo(textos.tiempo);
   vista.MostrarGasto(textos.gasto);
   vista.MostrarTooltip(textos.tooltip);

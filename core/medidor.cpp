@@ -12,16 +12,13 @@ std::string DosCifras(int32_t valor) { return valor < 10 ? "0" + std::to_string(
 
 }  // namespace
 
-TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional) {
-  estado.intSegundos += 1;
-  if (estado.intSegundos > 59) {
-    estado.intSegundos = 0;
-    estado.intMinutos += 1;
-    if (estado.intMinutos > 59) {
-      estado.intMinutos = 0;
-      estado.intHoras += 1;
-    }
-  }
+TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int64_t segundos) {
+  // Con acarreo al llegar a 60, como si se contara de a uno.
+  const int64_t total = int64_t{estado.intSegundos} + segundos;
+  estado.intSegundos = static_cast<int32_t>(total % 60);
+  const int64_t minutos = int64_t{estado.intMinutos} + total / 60;
+  estado.intMinutos = static_cast<int32_t>(minutos % 60);
+  estado.intHoras = static_cast<int32_t>(int64_t{estado.intHoras} + minutos / 60);
 
   const std::string h = estado.intHoras == 0 ? "00" : std::to_string(estado.intHoras);
   const std::string reloj = h + ":" + DosCifras(estado.intMinutos) + ":" + DosCifras(estado.intSegundos);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct EstadoSesion;
@@ -12,8 +13,10 @@ struct TextosMedidor {
   std::string tooltip;
 };
 
-// Un segundo más de conexión: cuenta, cobra los minutos completos y arma los tres textos.
-TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional);
+// Los segundos transcurridos desde el último texto mostrado (uno por pulso; más si el pulso llegó
+// tarde): cuenta, cobra los minutos completos y arma los tres textos. El tooltip cambia de forma
+// una vez por llamada, porque cada llamada es una actualización que se ve.
+TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int64_t segundos = 1);
 
 // Vuelve a cero el tiempo y el gasto; el turno del tooltip sigue donde estaba.
 void ReiniciarMedidor(EstadoSesion& estado);

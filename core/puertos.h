@@ -65,6 +65,15 @@ class Regional {
   virtual std::string TextoFechaHora(FechaHora fecha) const = 0;
   // La forma más corta del número («12», no «12,0»).
   virtual std::string TextoNumero(double numero) const = 0;
+  // Un precio como lo escribe el usuario: las cifras justas para devolver el mismo float, su marca
+  // decimal y sin separador de miles («0,0125» o «0.0125»).
+  virtual std::string TextoPrecio(float precio) const = 0;
+  // Un precio escrito con la marca decimal regional y sin separador de miles; nada si no es un
+  // número. Uno que no cabe en un double da infinito, con su signo.
+  virtual std::optional<double> LeerPrecio(std::string_view texto) const = 0;
+  // Las marcas decimal y de miles regionales, en UTF-8: con ellas se explica una respuesta rechazada.
+  virtual std::string MarcaDecimal() const = 0;
+  virtual std::string MarcaMiles() const = 0;
 };
 
 struct LecturaArchivo {
@@ -94,8 +103,11 @@ class Disco {
 class Programa {
  public:
   virtual ~Programa() = default;
-  // Termina el programa en cuanto vuelve el control al bucle de eventos.
+  // Termina el programa en cuanto vuelve el control al bucle de eventos; un cuadro abierto se
+  // cierra, y si el arranque no terminó, el programa sale sin llegar a mostrar la ventana.
   virtual void Terminar() = 0;
+  // Desde que se llamó a Terminar: el arranque y las preguntas se dejan sin guardar nada.
+  virtual bool TerminacionPedida() const = 0;
 };
 
 // Todo lo de afuera que usa el núcleo, reunido para pasarlo de una vez.

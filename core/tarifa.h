@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 struct EstadoSesion;
 class VistaPrincipal;
+class Regional;
 struct Puertos;
 
 // Precios por minuto, IVA incluido; solo el de hora alta entra en el costo.
@@ -18,8 +20,33 @@ struct Tarifa {
 // La única línea de net.cfg, con su CR LF.
 std::string TextoTarifa(const Tarifa& tarifa);
 
-// Lee los dos primeros campos de net.cfg; lo que sigue al segundo se ignora.
+// Lee los dos primeros campos de net.cfg; lo que sigue al segundo se ignora. Un precio con el que
+// el costo no se podría calcular hace ilegible el archivo.
 std::optional<Tarifa> LeerTextoTarifa(std::string_view texto);
 
-// Paso 2 del arranque: lee net.cfg o pregunta los precios y los guarda.
+// Si el costo de la conexión más larga que cuenta el medidor sigue siendo un número finito.
+bool PrecioCalculable(float precio);
+
+// Por qué una respuesta a la pregunta de un precio no vale.
+enum class MotivoPrecio { Vacio, NoEsNumero, Separador, Negativo, Enorme };
+
+// Una respuesta leída según la configuración regional: el precio, o por qué no vale.
+std::variant<float, MotivoPrecio> LeerPrecioRespondido(const Regional& regional, std::string_view respuesta);
+
+// El porqué, en castellano y con un ejemplo en la forma del usuario; va delante de la pregunta repetida.
+std::string TextoMotivo(const Regional& regional, MotivoPrecio motivo);
+
+enum class AlCancelar { PreguntarLaOtra, Parar };
+
+struct RespuestaPrecios {
+  enum class Fin { Respondidas, Cancelada, Terminar };
+  Fin fin = Fin::Respondidas;
+  Tarifa tarifa;  // lo respondido; un precio cancelado o no preguntado queda en cero
+};
+
+// Pregunta ambos precios proponiendo `propuestas`, repite con su porqué; corta si se pide terminar.
+RespuestaPrecios PedirPrecios(Puertos& puertos, const Tarifa& propuestas, AlCancelar alCancelar);
+
+// Paso 2 del arranque: lee net.cfg o pregunta los precios y los guarda. Si se pide terminar
+// mientras pregunta, vuelve sin guardar nada.
 void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos);

@@ -196,7 +196,12 @@ void frmMain::FinForzado() {
 bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
   switch (evento->type()) {
     case QEvent::Quit:
-      if (objeto == qApp) saliendo_ = true;
+      if (objeto == qApp) {
+        saliendo_ = true;
+        // Un Quit que no viene del programa (el gestor de sesión ordena morir sin pedir antes que se
+        // guarde): lo mismo que el fin de la sesión.
+        if (puertos_ && !puertos_->programa.TerminacionPedida()) FinForzado();
+      }
       break;
     case QEvent::MouseButtonPress: {
       QLabel* etiqueta = Comando(objeto);

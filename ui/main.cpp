@@ -36,9 +36,14 @@ int main(int argc, char* argv[]) {
   ProgramaQt programa;
   Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
 
+  // Un pedido de terminar cierra el cuadro abierto; en el arranque, las preguntas se dejan.
+  QObject::connect(&programa, &ProgramaQt::Terminando, [&dialogos] { dialogos.Abandonar(); });
+
   ventana.Usar(puertos);
   AtenderFinForzado(aplicacion, ventana);
   ventana.Cargar(DirectoriosDelPrograma());
+  // Pedido durante el arranque: exec() ya no lo vería, y no hay nada que cortar ni guardar.
+  if (programa.TerminacionPedida()) return 0;
   dialogos.FijarPadre(&ventana);
   ventana.show();
   return QApplication::exec();

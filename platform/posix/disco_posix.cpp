@@ -90,10 +90,11 @@ namespace {
 // Con páginas de 2 MiB son 500 veces menos; si el sistema no las da, no cambia nada.
 void PedirPaginasGrandes(char* datos, std::size_t largo) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kGrande = std::uintptr_t{2} << 20;
-  const auto inicio = (reinterpret_cast<std::uintptr_t>(datos) + kGrande - 1) & ~(kGrande - 1);
-  const auto fin = (reinterpret_cast<std::uintptr_t>(datos) + largo) & ~(kGrande - 1);
-  if (fin > inicio) ::madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
+  // Solo las páginas grandes enteras que caen dentro del texto.
+  constexpr std::size_t kGrande = std::size_t{2} << 20;
+  const std::size_t desfase = (kGrande - reinterpret_cast<std::uintptr_t>(datos) % kGrande) % kGrande;
+  if (largo > desfase && largo - desfase >= kGrande)
+    ::madvise(datos + desfase, (largo - desfase) / kGrande * kGrande, MADV_HUGEPAGE);
 #else
   (void)datos;
   (void)largo;

@@ -15,7 +15,7 @@ std::optional<std::string> DialogosQt::PedirTexto(const std::string& pregunta, c
   cuadro.setTextValue(QString::fromStdString(predeterminado));
   cuadro.setOkButtonText(QStringLiteral("Aceptar"));
   cuadro.setCancelButtonText(QStringLiteral("Cancelar"));
-  if (cuadro.exec() != QDialog::Accepted) return std::nullopt;
+  if (Ejecutar(cuadro) != QDialog::Accepted) return std::nullopt;
   return cuadro.textValue().toStdString();
 }
 
@@ -28,5 +28,20 @@ void DialogosQt::MostrarMensaje(const std::string& texto, Botones botones, Icono
                      QString::fromStdString(titulo), QString::fromStdString(texto), estandar, padre_);
   cuadro.setObjectName(QStringLiteral("MostrarMensaje"));
   if (QAbstractButton* aceptar = cuadro.button(QMessageBox::Ok)) aceptar->setText(QStringLiteral("Aceptar"));
-  cuadro.exec();
+  Ejecutar(cuadro);
+}
+
+int DialogosQt::Ejecutar(QDialog& cuadro) {
+  abiertos_.emplace_back(&cuadro);
+  const int resultado = cuadro.exec();
+  abiertos_.pop_back();
+  return resultado;
+}
+
+void DialogosQt::Abandonar() {
+  // Copia: rechazar uno no debe cambiar la lista mientras se la recorre.
+  const std::vector<QPointer<QDialog>> abiertos = abiertos_;
+  for (const QPointer<QDialog>& cuadro : abiertos) {
+    if (cuadro) cuadro->reject();
+  }
 }

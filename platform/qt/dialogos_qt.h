@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 #include "puertos.h"
 
@@ -14,7 +17,12 @@ class DialogosQt final : public Dialogos {
   std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
                                         const std::string& predeterminado) override;
   void MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) override;
+  // Cierra los cuadros abiertos como si se los cancelara: el programa termina.
+  void Abandonar();
 
  private:
+  int Ejecutar(QDialog& cuadro);
+
   QPointer<QWidget> padre_;
+  std::vector<QPointer<QDialog>> abiertos_;
 };

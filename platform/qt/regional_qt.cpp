@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <string>
+
+#include "numero.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ QString SinZonaHoraria(const QString& formato) {
 
 RegionalQt::RegionalQt(const QLocale& locale)
     : locale_(locale), sinMiles_(locale), formatoHora_(SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))) {
-  sinMiles_.setNumberOptions(QLocale::OmitGroupSeparator);
+  sinMiles_.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
 }
 
 std::string RegionalQt::TextoImporte(float importe) const {
@@ -66,6 +69,29 @@ std::string RegionalQt::TextoNumero(double numero) const {
   const char formato = std::fabs(numero) < 1e15 ? 'f' : 'g';
   return sinMiles_.toString(numero, formato, QLocale::FloatingPointShortest).toStdString();
 }
+
+std::string RegionalQt::TextoPrecio(float precio) const {
+  // Las cifras del float, no las del double que lo contiene («0,0125», no «0,012500000186»), con
+  // las cifras y la marca de la configuración regional.
+  const std::string cifras = TextoDecimalArchivo(precio);
+  const std::size_t punto = cifras.find('.');
+  const int decimales = punto == std::string::npos ? 0 : static_cast<int>(cifras.size() - punto - 1);
+  // QByteArray lee con punto, sea cual sea la configuración regional de C.
+  return sinMiles_.toString(QByteArray::fromStdString(cifras).toDouble(), 'f', decimales).toStdString();
+}
+
+std::optional<double> RegionalQt::LeerPrecio(std::string_view texto) const {
+  bool ok = false;
+  const double valor =
+      sinMiles_.toDouble(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed(), &ok);
+  // QLocale lee «inf» y «nan» como números, y marca como fallido el desborde, que da infinito.
+  if (ok) return std::isfinite(valor) ? std::optional<double>(valor) : std::nullopt;
+  return std::isinf(valor) ? std::optional<double>(valor) : std::nullopt;
+}
+
+std::string RegionalQt::MarcaDecimal() const { return locale_.decimalPoint().toStdString(); }
+
+std::string RegionalQt::MarcaMiles() const { return locale_.groupSeparator().toStdString(); }
 
 FechaHora AFechaHora(const QDateTime& momento) {
   const QDate d = momento.date();

@@ -13,10 +13,14 @@ class RegionalQt final : public Regional {
   std::optional<float> LeerNumero(std::string_view texto) const override;
   std::string TextoFechaHora(FechaHora fecha) const override;
   std::string TextoNumero(double numero) const override;
+  std::string TextoPrecio(float precio) const override;
+  std::optional<double> LeerPrecio(std::string_view texto) const override;
+  std::string MarcaDecimal() const override;
+  std::string MarcaMiles() const override;
 
  private:
   QLocale locale_;
-  QLocale sinMiles_;
+  QLocale sinMiles_;  // tampoco los acepta al leer
   QString formatoHora_;
 };
 

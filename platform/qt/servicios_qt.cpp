@@ -21,8 +21,11 @@ TemporizadorQt::TemporizadorQt(QTimer& tmrTiempo) : tmrTiempo_(tmrTiempo) {
 }
 
 // quit() directo no hace nada si el bucle de eventos todavía no corre; encolado, lo termina al llegar.
+// Encolado dentro de un cuadro del arranque tampoco haría nada: por eso queda el pedido y el aviso.
 void ProgramaQt::Terminar() {
+  pedida_ = true;
   QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  emit Terminando();
 }
 
 // cleanPath ya quita el separador final, salvo en la raíz («/», «C:/»), donde debe quedar.

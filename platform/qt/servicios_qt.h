@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QObject>
 #include <QTimer>
 
 #include "arranque.h"
@@ -24,9 +25,20 @@ class TemporizadorQt final : public Temporizador {
   QTimer& tmrTiempo_;
 };
 
-class ProgramaQt final : public Programa {
+// Terminar con el bucle de eventos corriendo lo termina; antes (durante las preguntas del arranque,
+// cuando quit() no hace nada) queda pedido, y Terminando avisa para cerrar los cuadros abiertos.
+class ProgramaQt final : public QObject, public Programa {
+  Q_OBJECT
+
  public:
   void Terminar() override;
+  bool TerminacionPedida() const override { return pedida_; }
+
+ signals:
+  void Terminando();
+
+ private:
+  bool pedida_ = false;
 };
 
 // Una ruta de directorio con separadores nativos y sin separador final salvo en la raíz.

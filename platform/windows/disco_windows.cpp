@@ -9,6 +9,7 @@
 namespace {
 
 constexpr DWORD kRutaInvalida = 0xE0000001;  // propio: la ruta no es UTF-8 válido
+constexpr DWORD kEsCarpeta = 0xE0000003;     // propio: una carpeta donde va un archivo
 
 std::wstring Ancha(const std::string& texto, bool& valida) {
   valida = true;
@@ -70,6 +71,35 @@ bool EscribirTodo(HANDLE h, const char* datos, std::size_t largo) {
 
 std::string Motivo() { return MotivoDeWindows(GetLastError()); }
 
+// CreateFileW da ERROR_ACCESS_DENIED también cuando la ruta es una carpeta: eso se dice como tal.
+DWORD ErrorAlAbrir(const std::wstring& ruta) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD atributos = GetFileAttributesW(ruta.c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)) return kEsCarpeta;
+  }
+  return error;
+}
+
+// Abre para escribir compartiendo solo la lectura: mientras está abierto nadie más escribe, así que
+// dos copias del programa nunca mezclan sus líneas, sea o no atómico en Windows agregar desde dos
+// manejadores a la vez. La otra copia, o un programa que tiene el archivo abierto un momento (un
+// antivirus, un indexador), recibe ERROR_SHARING_VIOLATION: se vuelve a probar, con un límite, en
+// lugar de perder el registro.
+HANDLE AbrirParaEscribir(const std::wstring& ruta, DWORD acceso, DWORD disposicion) {
+  const ULONGLONG limite = GetTickCount64() + kEsperaPorOtroPrograma;
+  for (;;) {
+    HANDLE h = CreateFileW(ruta.c_str(), acceso, FILE_SHARE_READ, nullptr, disposicion, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= limite) {
+      SetLastError(error);
+      return h;
+    }
+    Sleep(1);
+  }
+}
+
 }  // namespace
 
 std::string MotivoDeWindows(unsigned long codigo) {
@@ -88,6 +118,7 @@ std::string MotivoDeWindows(unsigned long codigo) {
     case ERROR_NOT_READY: return "el dispositivo no está listo";
     case ERROR_DIRECTORY: return "no es una carpeta";
     case kRutaInvalida: return "la ruta no es un texto válido";
+    case kEsCarpeta: return "es una carpeta, no un archivo";
     default: break;
   }
   // Los demás, con el texto del sistema: en castellano si Windows lo tiene, si no en su idioma.
@@ -123,7 +154,7 @@ LecturaArchivo DiscoWindows::Leer(const std::string& ruta) {
   Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!archivo.Valido()) {
-    const DWORD error = GetLastError();
+    const DWORD error = ErrorAlAbrir(ancha);
     lectura.resultado = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                             ? LecturaArchivo::Resultado::NoExiste
                             : LecturaArchivo::Resultado::Error;
@@ -153,9 +184,8 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
   const std::wstring ancha = Ancha(ruta, valida);
   if (!valida) return MotivoDeWindows(kRutaInvalida);
   // Solo FILE_APPEND_DATA (sin FILE_WRITE_DATA): el sistema escribe siempre al final, de una vez.
-  Manejador archivo(CreateFileW(ancha.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!archivo.Valido()) return Motivo();
+  Manejador archivo(AbrirParaEscribir(ancha, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS));
+  if (!archivo.Valido()) return MotivoDeWindows(ErrorAlAbrir(ancha));
   LARGE_INTEGER tamanio{};
   if (!GetFileSizeEx(archivo.h, &tamanio)) return Motivo();
 
@@ -176,15 +206,21 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
 
   if (!EscribirTodo(archivo.h, datos.data(), datos.size())) {
     const DWORD error = GetLastError();
-    // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después.
+    // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después. El
+    // manejador de agregar no puede recortar (no tiene FILE_WRITE_DATA) y, mientras está abierto,
+    // ningún otro puede escribir: se lo cierra y se abre uno que sí puede, y se recorta solo si el
+    // archivo sigue del tamaño que dejó esta escritura.
     LARGE_INTEGER despues{};
-    if (GetFileSizeEx(archivo.h, &despues) && despues.QuadPart > tamanio.QuadPart &&
-        despues.QuadPart < tamanio.QuadPart + static_cast<long long>(datos.size())) {
-      Manejador recorte(CreateFileW(ancha.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool aMedias = GetFileSizeEx(archivo.h, &despues) && despues.QuadPart > tamanio.QuadPart &&
+                         despues.QuadPart < tamanio.QuadPart + static_cast<long long>(datos.size());
+    archivo.Cerrar();
+    if (aMedias) {
+      Manejador recorte(AbrirParaEscribir(ancha, GENERIC_WRITE, OPEN_EXISTING));
+      LARGE_INTEGER ahora{};
       FILE_END_OF_FILE_INFO fin{};
       fin.EndOfFile = tamanio;
-      if (recorte.Valido()) SetFileInformationByHandle(recorte.h, FileEndOfFileInfo, &fin, sizeof fin);
+      if (recorte.Valido() && GetFileSizeEx(recorte.h, &ahora) && ahora.QuadPart == despues.QuadPart)
+        SetFileInformationByHandle(recorte.h, FileEndOfFileInfo, &fin, sizeof fin);
     }
     return MotivoDeWindows(error);
   }

@@ -15,5 +15,8 @@ class DiscoWindows final : public Disco {
   std::optional<std::string> CrearDirectorio(const std::string& directorio) override;
 };
 
+// Cuánto espera un registro, en milisegundos, a que otro programa suelte activity.log.
+inline constexpr int kEsperaPorOtroPrograma = 3000;
+
 // El motivo de un error de Win32 (GetLastError), en castellano.
 std::string MotivoDeWindows(unsigned long codigo);

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "directorio_temporal.h"
 #include "estado.h"
 #include "fakes.h"
 #include "tarifa.h"
@@ -24,8 +28,8 @@ class Arranque : public ::testing::Test {
   Entorno e;
   EstadoSesion estado;
   VistaGrabada vista;
-  const std::string cfg = "/prog/net.cfg";
-  const std::string log = "/prog/activity.log";
+  const std::string cfg = EnCarpeta("/prog", "net.cfg");
+  const std::string log = EnCarpeta("/prog", "activity.log");
 
   void Arrancar() { ::Arrancar(estado, vista, e.puertos, Directorios{"/prog", ""}); }
 };
@@ -93,16 +97,155 @@ TEST_F(Arranque, LosPreciosNegadosQuedanComoSeIngresaron) {
   EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.5f);
 }
 
-TEST_F(Arranque, UnaRespuestaQueNoEsNumeroONegativaSeVuelveAPreguntarConLoEscrito) {
-  e.dialogos.respuestas = {"doce", "-1", "", "0,02", "0,01"};
-  Arrancar();
-  ASSERT_EQ(e.dialogos.preguntas.size(), 5u);
-  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, kPreguntaAlta);
-  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "doce");
-  EXPECT_EQ(e.dialogos.preguntas[2].predeterminado, "-1");
-  EXPECT_EQ(e.dialogos.preguntas[3].predeterminado, "");
-  EXPECT_EQ(e.dialogos.preguntas[4].pregunta, kPreguntaBaja);
+TEST_F(Arranque, ConPuntoDecimalSeProponenLosPreciosConPuntoYAceptarlosBasta) {
+  // Como en C.UTF-8, la configuración de una instalación nueva, o en en_US.
+  RegionalConPunto conPunto;
+  Puertos puertos{e.marcado, e.temporizador, e.dialogos, e.reloj, conPunto, e.disco, e.programa};
+  e.dialogos.respuestas = {"0.0125", "0.0118"};
+  ::Arrancar(estado, vista, puertos, Directorios{"/prog", ""});
+  ASSERT_EQ(e.dialogos.preguntas.size(), 2u);
+  EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, "0.0125");
+  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "0.0118");
+  EXPECT_EQ(e.disco.archivos[cfg], "0.0125,0.0118\r\n");
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+}
+
+struct CasoRechazo {
+  bool conPunto;  // punto decimal (C, en_US) en vez de coma (es_AR)
+  const char* respuesta;
+  const char* motivo;
+  const char* propuestaSiguiente;  // lo que trae la pregunta repetida
+};
+
+void PrintTo(const CasoRechazo& c, std::ostream* os) {
+  *os << (c.conPunto ? "punto" : "coma") << " «" << c.respuesta << "»";
+}
+
+const char* const kComa = "El precio se escribe con coma decimal y sin separador de miles, por ejemplo 0,0125.";
+const char* const kPunto = "El precio se escribe con punto decimal y sin separador de miles, por ejemplo 0.0125.";
+const char* const kNoNumeroComa = "Lo que escribió no es un número. Escriba el precio con cifras, por ejemplo 0,0125.";
+const char* const kNegativoComa = "El precio no puede ser negativo. Escriba cero o más, por ejemplo 0,0125.";
+const char* const kEnormeComa =
+    "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. Escriba uno menor, por "
+    "ejemplo 0,0125.";
+const char* const kEnormePunto =
+    "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. Escriba uno menor, por "
+    "ejemplo 0.0125.";
+
+class RespuestaRechazada : public Arranque, public ::testing::WithParamInterface<CasoRechazo> {};
+
+TEST_P(RespuestaRechazada, SeVuelveAPreguntarDiciendoPorQue) {
+  const CasoRechazo& caso = GetParam();
+  RegionalConPunto conPunto;
+  Regional& regional = caso.conPunto ? static_cast<Regional&>(conPunto) : e.regional;
+  Puertos puertos{e.marcado, e.temporizador, e.dialogos, e.reloj, regional, e.disco, e.programa};
+  e.dialogos.respuestas = {caso.respuesta, caso.conPunto ? "0.02" : "0,02", caso.conPunto ? "0.01" : "0,01"};
+  ::Arrancar(estado, vista, puertos, Directorios{"/prog", ""});
+
+  ASSERT_EQ(e.dialogos.preguntas.size(), 3u);
+  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, kPreguntaAlta);
+  // El porqué primero; después, la pregunta de siempre, tal cual.
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, std::string(caso.motivo) + "\n\n" + kPreguntaAlta);
+  EXPECT_EQ(e.dialogos.preguntas[1].titulo, "Configurando");
+  EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, caso.propuestaSiguiente);
+  // La otra pregunta empieza limpia.
+  EXPECT_EQ(e.dialogos.preguntas[2].pregunta, kPreguntaBaja);
   EXPECT_EQ(e.disco.archivos[cfg], "0.02,0.01\r\n");
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Respuestas, RespuestaRechazada,
+    ::testing::Values(
+        CasoRechazo{false, "doce", kNoNumeroComa, "doce"},
+        CasoRechazo{false, "0,01 pesos", kNoNumeroComa, "0,01 pesos"},
+        CasoRechazo{false, "-1", kNegativoComa, "-1"},
+        CasoRechazo{false, "-0,5", kNegativoComa, "-0,5"},
+        // Vacía: vuelve la propuesta, no una caja vacía.
+        CasoRechazo{false, "", "No escribió ningún precio. Escríbalo con cifras, por ejemplo 0,0125.", "0,0125"},
+        CasoRechazo{false, "  ", "No escribió ningún precio. Escríbalo con cifras, por ejemplo 0,0125.", "0,0125"},
+        // Un punto aquí no es de miles ni decimal: «0.012» no se toma por 12.
+        CasoRechazo{false, "0.012", kComa, "0.012"},
+        CasoRechazo{false, "1.250", kComa, "1.250"},
+        CasoRechazo{false, "1.234,5", kComa, "1.234,5"},
+        CasoRechazo{false, "3,4e38", kEnormeComa, "3,4e38"},
+        CasoRechazo{false, "1e39", kEnormeComa, "1e39"},
+        CasoRechazo{true, "0,0125", kPunto, "0,0125"},
+        CasoRechazo{true, "1,234", kPunto, "1,234"},
+        CasoRechazo{true, "3.4e38", kEnormePunto, "3.4e38"},
+        CasoRechazo{true, "", "No escribió ningún precio. Escríbalo con cifras, por ejemplo 0.0125.", "0.0125"}));
+// clang-format on
+
+struct CasoFin {
+  const char* netCfg;  // nullptr: no hay
+  std::vector<std::optional<std::string>> respuestas;
+  int cuadro;  // el que está abierto cuando llega el pedido de terminar
+  std::size_t preguntas;
+  std::size_t mensajes;
+};
+
+void PrintTo(const CasoFin& c, std::ostream* os) {
+  *os << (c.netCfg ? "net.cfg dañado" : "sin net.cfg") << ", cuadro " << c.cuadro;
+}
+
+class TerminarEnElArranque : public Arranque, public ::testing::WithParamInterface<CasoFin> {};
+
+TEST_P(TerminarEnElArranque, NoSigueNiGuardaNada) {
+  const CasoFin& caso = GetParam();
+  if (caso.netCfg) e.disco.archivos[cfg] = caso.netCfg;
+  e.dialogos.respuestas.assign(caso.respuestas.begin(), caso.respuestas.end());
+  e.dialogos.programa = &e.programa;
+  e.dialogos.terminarEnCuadro = caso.cuadro;
+  Arrancar();
+  EXPECT_EQ(e.dialogos.preguntas.size(), caso.preguntas);
+  EXPECT_EQ(e.dialogos.mensajes.size(), caso.mensajes);
+  // Nada escrito: net.cfg queda como estaba, o sin crear.
+  if (caso.netCfg) {
+    EXPECT_EQ(e.disco.archivos[cfg], caso.netCfg);
+  } else {
+    EXPECT_EQ(e.disco.archivos.count(cfg), 0u);
+  }
+  // La ventana no se prepara para mostrarse.
+  EXPECT_FALSE(Llamo(vista, "CentrarEnPantalla"));
+  EXPECT_FALSE(Llamo(vista, "ColocarIcono"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuadros, TerminarEnElArranque,
+    ::testing::Values(CasoFin{nullptr, {"0,0125", "0,0118"}, 0, 1, 0},         // la pregunta de hora alta
+                      CasoFin{nullptr, {"0,0125", "0,0118"}, 1, 2, 0},         // la de hora baja
+                      CasoFin{nullptr, {"abc", "0,0125", "0,0118"}, 1, 2, 0},  // la repetida
+                      CasoFin{"basura\r\n", {"0,0125", "0,0118"}, 0, 0, 1},    // el aviso de net.cfg dañado
+                      CasoFin{"basura\r\n", {"0,0125", "0,0118"}, 2, 2, 1}));  // la de hora baja, tras el aviso
+
+TEST_F(Arranque, TerminarEnElAvisoDePreciosEnCeroNoMuestraLaVentana) {
+  e.dialogos.respuestas = {"0", "0"};
+  e.dialogos.programa = &e.programa;
+  e.dialogos.terminarEnCuadro = 2;
+  Arrancar();
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, kNegativa);
+  EXPECT_EQ(e.disco.archivos.count(cfg), 0u);
+  EXPECT_FALSE(Llamo(vista, "ColocarIcono"));
+}
+
+TEST_F(Arranque, UnNetCfgConUnPrecioIncalculableSeTrataComoDanado) {
+  for (const char* texto :
+       {"340282350000000000000000000000000000000,0.0118\r\n", "0.0125,1e30\r\n", "-1e30,0.0118\r\n"}) {
+    Entorno otro;
+    EstadoSesion est;
+    VistaGrabada v;
+    otro.disco.archivos[cfg] = texto;
+    otro.dialogos.respuestas = {"0,0125", "0,0118"};
+    ::Arrancar(est, v, otro.puertos, Directorios{"/prog", ""});
+    ASSERT_EQ(otro.dialogos.mensajes.size(), 1u) << texto;
+    EXPECT_EQ(otro.dialogos.mensajes[0].texto,
+              "El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.");
+    EXPECT_EQ(otro.dialogos.preguntas.size(), 2u) << texto;
+    EXPECT_EQ(otro.disco.archivos[cfg], "0.0125,0.0118\r\n") << texto;
+    EXPECT_EQ(est.tarifa.sngPrecioAlta, 0.0125f);
+  }
 }
 
 TEST_F(Arranque, UnNetCfgExistenteSeUsaSinPreguntar) {
@@ -158,7 +301,7 @@ TEST_F(Arranque, SiNoSePuedeGuardarLaTarifaLosPreciosValenIgualYSeAvisa) {
   Arrancar();
   EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0125f);
   ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(e.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en /prog/net.cfg: permiso denegado");
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, "No se pudo guardar la tarifa en " + cfg + ": permiso denegado");
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
   EXPECT_FALSE(Llamo(vista, "DeshabilitarConectar"));
 }
@@ -180,8 +323,8 @@ TEST(Directorio, SeQuedaJuntoAlProgramaSiempreQuePuede) {
         Caso{false, false, true, "/usr/bin"}, Caso{false, false, false, "/home/u/.local/share/cronotasa"}}) {
     DiscoEnMemoria disco;
     disco.escribibles["/usr/bin"] = c.escribible;
-    if (c.hayCfg) disco.archivos["/usr/bin/net.cfg"] = "0.02,0.01\r\n";
-    if (c.hayLog) disco.archivos["/usr/bin/activity.log"] = "";
+    if (c.hayCfg) disco.archivos[EnCarpeta("/usr/bin", "net.cfg")] = "0.02,0.01\r\n";
+    if (c.hayLog) disco.archivos[EnCarpeta("/usr/bin", "activity.log")] = "";
     EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}), c.esperado);
     EXPECT_EQ(disco.creados.size(), std::string(c.esperado) == "/usr/bin" ? 0u : 1u);
   }

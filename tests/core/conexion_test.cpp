@@ -171,6 +171,24 @@ TEST_F(Conexion, UnPulsoQueLlegaTardeNoPierdeSegundos) {
   EXPECT_EQ(vista.tiempo, "Conectado durante:00:01:02");
 }
 
+TEST_F(Conexion, ElTooltipAlternaEnCadaPulsoAunqueUnoLlegueTarde) {
+  Conectar();
+  std::vector<std::string> tooltips;
+  for (const auto demora : {1000ms, 1000ms, 2000ms, 1000ms, 2600ms, 1000ms, 1000ms, 3000ms, 1000ms}) {
+    e.reloj.Avanzar(demora);
+    PulsoMedidor(estado, vista, e.puertos);
+    tooltips.push_back(vista.tooltip);
+  }
+  // Gasto, tiempo, gasto, …: lo que se ve cambia de forma en cada pulso, por más segundos que cuente.
+  for (std::size_t i = 0; i < tooltips.size(); ++i) {
+    const bool gasto = tooltips[i].rfind("Cronotasa - Gastado hasta el momento:$", 0) == 0;
+    EXPECT_EQ(gasto, i % 2 == 0) << i << ": " << tooltips[i];
+  }
+  EXPECT_EQ(tooltips[3], "Cronotasa - 00:00:05");
+  EXPECT_EQ(tooltips[5], "Cronotasa - 00:00:09");
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:00:14");
+}
+
 TEST_F(Conexion, UnPulsoQueLlegaAntesNoCuentaDoble) {
   Conectar();
   Pulsos(10);

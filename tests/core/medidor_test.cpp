@@ -70,6 +70,35 @@ TEST(Medidor, ElTooltipAlternaEmpezandoPorElGasto) {
   EXPECT_EQ(AvanzarMedidor(estado, regional).tooltip, "Cronotasa - 00:12:07");
 }
 
+TEST(Medidor, VariosSegundosDeUnaVezCuentanComoDeAUnoYElTooltipCambiaUnaSolaVez) {
+  RegionalArgentina regional;
+  // Desde varios puntos de partida, con acarreo de minutos y de horas.
+  for (const int previos : {0, 58, 3598, 7199}) {
+    for (const int64_t saltan : {2, 3, 61, 3601}) {
+      EstadoSesion deAUno, deUnaVez;
+      deAUno.tarifa = deUnaVez.tarifa = {0.0125f, 0.0118f};
+      for (int i = 0; i < previos; ++i) {
+        AvanzarMedidor(deAUno, regional);
+        AvanzarMedidor(deUnaVez, regional);
+      }
+      TextosMedidor esperado;
+      for (int64_t i = 0; i < saltan; ++i) esperado = AvanzarMedidor(deAUno, regional);
+      const int16_t turnoAntes = deUnaVez.intTurno;
+      const TextosMedidor textos = AvanzarMedidor(deUnaVez, regional, saltan);
+      const std::string caso = std::to_string(previos) + " + " + std::to_string(saltan);
+      EXPECT_EQ(textos.tiempo, esperado.tiempo) << caso;
+      EXPECT_EQ(textos.gasto, esperado.gasto) << caso;
+      EXPECT_EQ(deUnaVez.intHoras, deAUno.intHoras) << caso;
+      EXPECT_EQ(deUnaVez.intMinutos, deAUno.intMinutos) << caso;
+      EXPECT_EQ(deUnaVez.intSegundos, deAUno.intSegundos) << caso;
+      EXPECT_EQ(deUnaVez.lngMinutosCobrados, deAUno.lngMinutosCobrados) << caso;
+      EXPECT_EQ(deUnaVez.sngGasto, deAUno.sngGasto) << caso;
+      // Una actualización, un cambio de forma: de gasto a tiempo o al revés.
+      EXPECT_EQ(deUnaVez.intTurno, turnoAntes == 1 ? 2 : 1) << caso;
+    }
+  }
+}
+
 TEST(Medidor, ReiniciarVuelveACeroPeroConservaElTurno) {
   RegionalArgentina regional;
   EstadoSesion estado;

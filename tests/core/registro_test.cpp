@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// El registro de actividad: el texto de sus líneas, y en archivos reales a través del adaptador POSIX.
+// El registro de actividad: el texto de sus líneas, y en archivos reales a través del adaptador de
+// archivos del sistema (POSIX, o Win32 bajo wine).
 #include "registro.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "directorio_temporal.h"
-#include "disco_posix.h"
+#include "disco_del_sistema.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const char* const kLineaEjemplo = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,1
 
 TEST(RegistroEnDisco, CreaElArchivoYAgregaDetrasDelPrimerCrLf) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   ASSERT_EQ(AgregarRegistro(disco, ruta, kEjemplo), std::nullopt);
   EXPECT_EQ(DirectorioTemporal::Leer(ruta), kLineaEjemplo);
@@ -39,7 +40,7 @@ TEST(RegistroEnDisco, CreaElArchivoYAgregaDetrasDelPrimerCrLf) {
 
 TEST(RegistroEnDisco, LaLineaDelEjemploSeLeeComoUnRegistro) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   for (const char* gasto : {"0.15", ".15"}) {
     DirectorioTemporal::Escribir(dir / "activity.log",
                                  std::string("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,") + gasto + "\r\n");
@@ -52,7 +53,7 @@ TEST(RegistroEnDisco, LaLineaDelEjemploSeLeeComoUnRegistro) {
 
 TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   const std::string previo = "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n#2026-12-21 09:";
   DirectorioTemporal::Escribir(ruta, previo);
@@ -70,7 +71,7 @@ TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
 // still arrive, across the boundaries of those pages.
 TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const std::string ruta = dir / "activity.log";
   std::string texto;
   constexpr int kRegistros = 200000;  // unos 11 MB
@@ -91,7 +92,7 @@ TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
 
 TEST(RegistroEnDisco, UnArchivoQueFaltaSeLeeVacioYSeAvisa) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
   EXPECT_TRUE(l.falta);
   EXPECT_TRUE(l.registros.empty());
@@ -101,7 +102,7 @@ TEST(RegistroEnDisco, UnArchivoQueFaltaSeLeeVacioYSeAvisa) {
 
 TEST(RegistroEnDisco, UnaCarpetaEnLugarDelArchivoEsUnErrorConMotivo) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   std::filesystem::create_directory(dir / "activity.log");
   const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
   EXPECT_FALSE(l.falta);
@@ -111,11 +112,17 @@ TEST(RegistroEnDisco, UnaCarpetaEnLugarDelArchivoEsUnErrorConMotivo) {
 
 TEST(RegistroEnDisco, LasEscriturasQueFallanDanElMotivoYNoTocanNada) {
   DirectorioTemporal dir;
-  DiscoPosix disco;
-  std::filesystem::create_symlink("/dev/full", dir / "lleno.log");
-  EXPECT_EQ(AgregarRegistro(disco, dir / "lleno.log", kEjemplo), "no queda espacio en el disco");
-  EXPECT_EQ(AgregarRegistro(disco, dir / "no-existe/activity.log", kEjemplo), "no existe el archivo o la carpeta");
+  DiscoDelSistema disco;
+#ifdef _WIN32
+  const char* const kNoExiste = "no existe la carpeta";
+#else
+  const char* const kNoExiste = "no existe el archivo o la carpeta";
+#endif
+  EXPECT_EQ(AgregarRegistro(disco, EnCarpeta(dir / "no-existe", "activity.log"), kEjemplo), kNoExiste);
   EXPECT_FALSE(std::filesystem::exists(dir / "no-existe"));
+  const std::optional<std::string> lleno = CarpetaConRegistroLleno(dir);
+  if (!lleno) GTEST_SKIP() << "sin la carpeta con activity.log en /dev/full que tiende tests/wine/";
+  EXPECT_EQ(AgregarRegistro(disco, EnCarpeta(*lleno, "activity.log"), kEjemplo), "no queda espacio en el disco");
 }
 
 TEST(FormatoRegistro, LaLineaDelEjemplo) {

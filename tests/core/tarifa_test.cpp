@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+
+#include "fakes.h"
 
 namespace {
 
@@ -48,7 +54,98 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTarifa{"abc,0.01\r\n", std::nullopt},
                       CasoTarifa{"0.02,\r\n", std::nullopt},
                       CasoTarifa{"0.02,inf\r\n", std::nullopt},
-                      CasoTarifa{"1e39,0.01\r\n", std::nullopt}));
+                      CasoTarifa{"1e39,0.01\r\n", std::nullopt},
+                      // Con estos el costo de una conexión larga no sería finito.
+                      CasoTarifa{"3.4e38,0.01\r\n", std::nullopt},
+                      CasoTarifa{"0.01,340282350000000000000000000000000000000\r\n", std::nullopt},
+                      CasoTarifa{"1.6e29,0.01\r\n", std::nullopt},
+                      CasoTarifa{"-1.6e29,0.01\r\n", std::nullopt},
+                      CasoTarifa{"1.5e29,0.01\r\n", Tarifa{1.5e29f, 0.01f}},
+                      CasoTarifa{"-0.5,0.01\r\n", Tarifa{-0.5f, 0.01f}}));
 // clang-format on
+
+TEST(PrecioCalculable, ElCostoDeLaConexionMasLargaQueCuentaElMedidorEsFinito) {
+  constexpr double kMinutos = std::numeric_limits<int32_t>::max();
+  const float limite = static_cast<float>(double{FLT_MAX} / kMinutos);
+  // El mayor float aceptado y el siguiente.
+  const float aceptado =
+      static_cast<double>(limite) * kMinutos <= double{FLT_MAX} ? limite : std::nextafter(limite, 0.f);
+  const float rechazado = std::nextafter(aceptado, FLT_MAX);
+  EXPECT_TRUE(PrecioCalculable(aceptado));
+  EXPECT_TRUE(std::isfinite(static_cast<float>(static_cast<double>(aceptado) * kMinutos)));
+  EXPECT_FALSE(PrecioCalculable(rechazado));
+  EXPECT_FALSE(PrecioCalculable(-rechazado));
+  for (const float precio : {0.0f, 0.0125f, 1e6f, -0.5f}) EXPECT_TRUE(PrecioCalculable(precio)) << precio;
+  for (const float precio :
+       {FLT_MAX, 3.4e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_FALSE(PrecioCalculable(precio)) << precio;
+  }
+}
+
+class PedirPreciosTest : public ::testing::Test {
+ protected:
+  Entorno e;
+};
+
+TEST_F(PedirPreciosTest, ProponeLosPreciosDadosEnLaFormaDelUsuario) {
+  RegionalConPunto conPunto;
+  Puertos conPuntoPuertos{e.marcado, e.temporizador, e.dialogos, e.reloj, conPunto, e.disco, e.programa};
+  for (Puertos* puertos : {&e.puertos, &conPuntoPuertos}) {
+    e.dialogos.preguntas.clear();
+    e.dialogos.respuestas = {std::string(puertos == &e.puertos ? "0,03" : "0.03"), std::string("1250")};
+    const RespuestaPrecios r = PedirPrecios(*puertos, Tarifa{0.02f, 1250.5f}, AlCancelar::Parar);
+    EXPECT_EQ(r.fin, RespuestaPrecios::Fin::Respondidas);
+    EXPECT_EQ(r.tarifa.sngPrecioAlta, 0.03f);
+    EXPECT_EQ(r.tarifa.sngPrecioBaja, 1250.0f);
+    ASSERT_EQ(e.dialogos.preguntas.size(), 2u);
+    const bool coma = puertos == &e.puertos;
+    EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, coma ? "0,02" : "0.02");
+    EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, coma ? "1250,5" : "1250.5");
+  }
+  EXPECT_TRUE(e.disco.archivos.empty());
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+}
+
+TEST_F(PedirPreciosTest, CancelarDetieneLasPreguntasOSigueConLaOtraSegunSePida) {
+  e.dialogos.respuestas = {std::nullopt, std::string("0,5")};
+  RespuestaPrecios r = PedirPrecios(e.puertos, Tarifa{0.02f, 0.01f}, AlCancelar::Parar);
+  EXPECT_EQ(r.fin, RespuestaPrecios::Fin::Cancelada);
+  EXPECT_EQ(e.dialogos.preguntas.size(), 1u);
+
+  e.dialogos.preguntas.clear();
+  e.dialogos.respuestas = {std::nullopt, std::string("0,5")};
+  r = PedirPrecios(e.puertos, Tarifa{0.02f, 0.01f}, AlCancelar::PreguntarLaOtra);
+  EXPECT_EQ(r.fin, RespuestaPrecios::Fin::Cancelada);
+  EXPECT_EQ(e.dialogos.preguntas.size(), 2u);
+  EXPECT_EQ(r.tarifa.sngPrecioAlta, 0.0f);
+  EXPECT_EQ(r.tarifa.sngPrecioBaja, 0.5f);
+
+  e.dialogos.preguntas.clear();
+  e.dialogos.respuestas = {std::string("0,5"), std::nullopt};
+  r = PedirPrecios(e.puertos, Tarifa{0.02f, 0.01f}, AlCancelar::Parar);
+  EXPECT_EQ(r.fin, RespuestaPrecios::Fin::Cancelada);
+  EXPECT_EQ(e.dialogos.preguntas.size(), 2u);
+}
+
+TEST_F(PedirPreciosTest, UnPedidoDeTerminarCortaLasPreguntas) {
+  e.dialogos.respuestas = {std::string("0,5"), std::string("0,4")};
+  e.dialogos.programa = &e.programa;
+  e.dialogos.terminarEnCuadro = 0;
+  const RespuestaPrecios r = PedirPrecios(e.puertos, Tarifa{0.02f, 0.01f}, AlCancelar::PreguntarLaOtra);
+  EXPECT_EQ(r.fin, RespuestaPrecios::Fin::Terminar);
+  EXPECT_EQ(e.dialogos.preguntas.size(), 1u);
+  // Ya pedido antes de empezar: no se pregunta nada.
+  e.dialogos.preguntas.clear();
+  EXPECT_EQ(PedirPrecios(e.puertos, Tarifa{0.02f, 0.01f}, AlCancelar::Parar).fin, RespuestaPrecios::Fin::Terminar);
+  EXPECT_TRUE(e.dialogos.preguntas.empty());
+}
+
+TEST(LeerPrecioRespondido, CeroConSignoEsCeroSinSigno) {
+  RegionalArgentina regional;
+  const auto leido = LeerPrecioRespondido(regional, "-0");
+  ASSERT_TRUE(std::holds_alternative<float>(leido));
+  EXPECT_FALSE(std::signbit(std::get<float>(leido)));
+  EXPECT_EQ(std::get<float>(LeerPrecioRespondido(regional, " 0,0125\t")), 0.0125f);
+}
 
 }  // namespace

@@ -443,8 +443,13 @@ class Desktop:
     with a simulated NetworkManager holding one dial-up connection (or, with real_nm, Debian's
     NetworkManager with the profiles it was given).'''
 
-    def __init__(self, directory, connection='Proveedor de prueba', dial_delay_ms=1200, real_nm=None):
+    def __init__(self, directory, connection='Proveedor de prueba', dial_delay_ms=1200, session_manager=False,
+                 real_nm=None):
         self.dir = directory
+        self.want_session_manager = session_manager
+        self.session_manager = None  # SESSION_MANAGER of the programs, with session_manager=True
+        self.sm_proc = None
+        self._sm_text = b''
         os.makedirs(self.dir, exist_ok=True)
         self.connection = connection
         self.dial_delay_ms = dial_delay_ms
@@ -480,6 +485,8 @@ class Desktop:
         self._start_tray()
         if not self.real_nm:
             self._start_network_manager()
+        if self.want_session_manager:
+            self._start_session_manager()
 
     def _spawn(self, name, cmd, **kw):
         kw.setdefault('env', self.base_env())
@@ -554,6 +561,39 @@ class Desktop:
         self.system_bus = address.group(1).decode().strip()
         self.mock_pid = int(re.search(rb'^mock_pid=(\d+)$', text, re.M).group(1))
 
+    def _start_session_manager(self):
+        '''The X session manager of tests/support (its path in CRONOTASA_GESTOR_SESION), listening on
+        an abstract local socket only.'''
+        path = os.environ.get('CRONOTASA_GESTOR_SESION', '')
+        if not os.access(path, os.X_OK):
+            raise HarnessError(f'CRONOTASA_GESTOR_SESION does not name the session manager: {path!r}')
+        self.sm_proc = self._spawn('session-manager', [path], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.session_manager = self.session_event(r'^SESSION_MANAGER=(.+)$', 10).group(1)
+        self.session_event(r'^listo$', 10)
+
+    def session_event(self, pattern, timeout):
+        '''Waits for the next line of the session manager that matches pattern (the lines before it
+        are passed over); returns the match.'''
+        out = self.sm_proc.stdout.fileno()
+        deadline = time.monotonic() + timeout
+        while True:
+            while b'\n' in self._sm_text:
+                line, self._sm_text = self._sm_text.split(b'\n', 1)
+                m = re.match(pattern, line.decode(errors='replace'))
+                if m:
+                    return m
+            ready, _, _ = select.select([out], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(out, 4096) if ready else b''
+            if not chunk:
+                raise HarnessError(f'the session manager said no {pattern!r}: ' + _read(self.log('session-manager')))
+            self._sm_text += chunk
+
+    def end_session(self, save_first=True):
+        '''What logging out does: every client is asked to save for a shutdown, then told to die
+        (or, with save_first=False, told to die at once, as a forced shutdown does).'''
+        self.sm_proc.stdin.write(b'fin\n' if save_first else b'morir\n')
+        self.sm_proc.stdin.flush()
+
     def base_env(self):
         '''Environment of everything on this desktop: nothing of the real session leaks in.'''
         env = {k: v for k, v in os.environ.items()
@@ -581,6 +621,8 @@ class Desktop:
         # AT_SPI_BUS_ADDRESS set, Qt 6.4 connects but never registers its windows.
         env.update(LANG='es_AR.UTF-8', QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
                    DBUS_SYSTEM_BUS_ADDRESS=self.system_bus)
+        if self.session_manager:
+            env['SESSION_MANAGER'] = self.session_manager
         return env
 
     # -- X input and pixels
@@ -665,6 +707,12 @@ class Desktop:
             self.a11y = None
         if self.real_nm:
             self.real_nm.stop()
+        if self.sm_proc:
+            for pipe in (self.sm_proc.stdin, self.sm_proc.stdout):  # its standard input closing ends it
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
         if self.nm_proc:
             # Its standard input closing is what ends the simulation, with its own clean-up;
             # stop() then makes sure.
@@ -694,9 +742,11 @@ def _read(path):
 class Program:
     '''One run of the program's copy in app_dir, on a desktop.'''
 
-    def __init__(self, desktop, app_dir, log_name='programa'):
+    def __init__(self, desktop, app_dir, log_name='programa', lang=None, wrapper=()):
         self.desktop = desktop
         self.app_dir = app_dir
+        self.lang = lang          # LANG of the program, instead of es_AR.UTF-8
+        self.wrapper = list(wrapper)  # a command the program runs under, such as timeout
         self.exe = os.path.join(app_dir, PROGRAM_NAME)
         self.log = desktop.log(log_name)
         self.proc = None
@@ -704,13 +754,19 @@ class Program:
 
     @property
     def pid(self):
-        return self.proc.pid
+        '''The program's own process (under a wrapper, the wrapper's child).'''
+        if not self.wrapper:
+            return self.proc.pid
+        children = _children_of([self.proc.pid])
+        return children[0] if children else self.proc.pid
 
 
     def start(self):
         # Started from elsewhere: the program must find its files next to itself, not in the cwd.
-        self.proc = spawn([self.exe], env=self.desktop.program_env(), log=self.log,
-                          cwd=self.desktop.base_env()['HOME'])
+        env = self.desktop.program_env()
+        if self.lang:
+            env['LANG'] = self.lang
+        self.proc = spawn(self.wrapper + [self.exe], env=env, log=self.log, cwd=self.desktop.base_env()['HOME'])
         return self
 
     def application(self, timeout=30):

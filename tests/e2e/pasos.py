@@ -10,6 +10,9 @@ from desktop import HarnessError, wait_for
 
 PRECIOS = b'0.0125,0.0118\r\n'
 
+ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
+BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
+
 PERVINCA = (0x80, 0x80, 0xFF)  # text of an active command
 GRIS = (0x80, 0x80, 0x80)      # text of an inactive one
 
@@ -94,6 +97,51 @@ def aceptar(programa, caja, timeout=10):
     '''Clicks the box's "Aceptar" button and waits for the box to close.'''
     programa.desktop.click_node(caja.one('push button', 'Aceptar'))
     wait_for(lambda: caja not in programa.windows(), timeout, 'the message box to close')
+
+
+class CajaDePrecio:
+    '''One open price prompt: its window and its answer box.'''
+
+    def __init__(self, ventana, campo):
+        self.ventana, self.campo = ventana, campo
+
+
+def pregunta_de_precio(programa, texto, timeout=20):
+    '''Waits for the price prompt ("Configurando") that says exactly texto, with "Aceptar" and
+    "Cancelar" and its answer box holding the keyboard.'''
+    def buscar():
+        for ventana in programa.windows():
+            if ventana.role != 'dialog' or ventana.name != 'Configurando':
+                continue
+            campos = ventana.find('text')
+            if len(campos) == 1 and (campos[0].name == texto or ventana.find('label', texto)):
+                return CajaDePrecio(ventana, campos[0])
+        return None
+    caja = wait_for(buscar, timeout, f'the price prompt «{texto}»')
+    botones = [b.name for b in caja.ventana.find('push button')]
+    if botones != ['Aceptar', 'Cancelar']:
+        raise HarnessError(f'the price prompt has the buttons {botones}')
+    wait_for(lambda: 'focused' in caja.campo.states, 10, 'the answer box to take the keyboard')
+    return caja
+
+
+def responder(programa, caja, respuesta):
+    '''Types respuesta over what the box holds and presses Enter; waits for the prompt to close.'''
+    programa.desktop.key('ctrl+a', 'BackSpace')
+    wait_for(lambda: caja.campo.text == '', 10, 'the answer box to be emptied')
+    if respuesta:
+        programa.desktop.type(respuesta)
+        wait_for(lambda: caja.campo.text == respuesta, 10, f'«{respuesta}» to be typed')
+    programa.desktop.key('Return')
+    wait_for(lambda: caja.ventana not in programa.windows(), 10, 'the prompt to close')
+
+
+def aceptar_propuesta(programa, caja, propuesta):
+    '''Enter on the proposed answer, untouched.'''
+    if caja.campo.text != propuesta:
+        raise HarnessError(f'the prompt proposes «{caja.campo.text}», not «{propuesta}»')
+    programa.desktop.key('Return')
+    wait_for(lambda: caja.ventana not in programa.windows(), 10, 'the prompt to close')
 
 
 def leer_registros(ruta):

@@ -169,15 +169,12 @@ class PrimerUsoTest(EndToEndTest):
             m = tiempo.match(texto)
             self.assertTrue(m or gasto.match(texto), texto)
             if m:
-                # El primer pulso muestra el gasto; los pares, el tiempo, el mismo de la ventana.
-                self.assertEqual(int(m.group(1)) % 2, 0, lecturas)
+                # El tiempo del tooltip es el de la ventana (un pulso tardío cambia cuáles segundos
+                # caen en esta forma: la alternancia sigue a lo que se muestra).
                 self.assertLessEqual(abs(int(m.group(1)) - medido), 2, lecturas)
         for (texto, _), (siguiente, _) in zip(lecturas, lecturas[1:]):
-            # A cada pulso la otra forma; dos tiempos seguidos solo si un pulso tardío contó dos segundos.
-            if tiempo.match(texto) and tiempo.match(siguiente):
-                self.assertEqual(int(tiempo.match(siguiente).group(1)) - int(tiempo.match(texto).group(1)), 2, lecturas)
-            else:
-                self.assertNotEqual(bool(gasto.match(texto)), bool(gasto.match(siguiente)), lecturas)
+            # A cada pulso la otra forma, aunque un pulso tardío haya contado dos segundos.
+            self.assertNotEqual(bool(gasto.match(texto)), bool(gasto.match(siguiente)), lecturas)
         self.assertTrue(any(gasto.match(t) for t, _ in lecturas) and any(tiempo.match(t) for t, _ in lecturas),
                         lecturas)
 

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the disk and of the files, on real files: whatever happens, the hang-up completes,
 // nothing already on disk is harmed, and a record that could not be written reaches the user.
+// Las mismas pruebas corren en Windows bajo wine (tests/wine/), contra el adaptador de archivos de Windows.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +21,7 @@
 #include "arranque.h"
 #include "conexion.h"
 #include "directorio_temporal.h"
-#include "disco_posix.h"
+#include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
 #include "registro.h"
@@ -37,7 +42,7 @@ struct Programa {
   DialogosGrabados dialogos;
   RelojFalso reloj;
   RegionalArgentina regional;
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   ProgramaFalso programa;
   Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
   EstadoSesion estado;
@@ -66,7 +71,7 @@ struct Programa {
 };
 
 std::optional<std::string> Contenido(const std::string& ruta) {
-  if (!fs::exists(ruta)) return std::nullopt;
+  if (!fs::exists(RutaUtf8(ruta))) return std::nullopt;
   return DirectorioTemporal::Leer(ruta);
 }
 
@@ -74,10 +79,11 @@ const char* const kAvisoEsperado =
     "\n\nComienzo: 22/12/26 17:17:25\nFin: 22/12/26 17:29:40\nMinutos: 12\nGasto total: $ 0,15";
 
 TEST(Fallas, DiscoLlenoEnUnDispositivo) {
-  DirectorioTemporal dir;
-  DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
-  fs::create_symlink("/dev/full", dir / "activity.log");
-  Programa p(dir.ruta());
+  DirectorioTemporal temporal;
+  const std::optional<std::string> dir = CarpetaConRegistroLleno(temporal);
+  if (!dir) GTEST_SKIP() << "sin la carpeta con activity.log en /dev/full que tiende tests/wine/";
+  DirectorioTemporal::Escribir(EnCarpeta(*dir, "net.cfg"), "0.0125,0.0118\r\n");
+  Programa p(*dir);
   p.Conexion(12min + 15s);
   p.EsperarCorteCompleto();
   ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
@@ -86,8 +92,9 @@ TEST(Fallas, DiscoLlenoEnUnDispositivo) {
       std::string("No se pudo guardar la conexión en activity.log: no queda espacio en el disco") + kAvisoEsperado);
 }
 
-// A write that the system cuts short (here by a file-size limit, as a full disk would) leaves the
-// file exactly as it was: no half line.
+// Una escritura que el sistema corta (aquí un límite de tamaño de archivo, como lo haría un disco
+// lleno) deja el archivo como estaba: ninguna media línea. No entra nada, o solo los primeros 10 bytes.
+#ifndef _WIN32
 TEST(Fallas, UnaEscrituraCortadaNoDejaMediaLinea) {
   for (const rlim_t extra : {rlim_t{0}, rlim_t{10}}) {
     DirectorioTemporal dir;
@@ -111,6 +118,30 @@ TEST(Fallas, UnaEscrituraCortadaNoDejaMediaLinea) {
     EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"), kPrevio) << "extra " << extra;
   }
 }
+#else
+// Windows no tiene límite de tamaño por proceso: tests/wine/ corre este programa bajo el de Linux
+// (SIGXFSZ ignorada), que wine informa como el error 31, y dice en CRONOTASA_LIMITE_DE_ARCHIVO
+// cuántos bytes admite. El registro previo se completa con una línea en blanco hasta dejar 0 o 10.
+TEST(Fallas, UnaEscrituraCortadaNoDejaMediaLinea) {
+  const std::optional<std::string> limite = TendidoDesdeLinux("CRONOTASA_LIMITE_DE_ARCHIVO");
+  if (!limite) GTEST_SKIP() << "corre solo bajo el límite de tamaño de archivo que pone tests/wine/";
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{10}}) {
+    const std::size_t relleno = std::stoul(*limite) - extra - kPrevio.size();
+    ASSERT_GE(relleno, 2u);
+    const std::string previo = kPrevio + std::string(relleno - 2, ' ') + "\r\n";
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    DirectorioTemporal::Escribir(dir / "activity.log", previo);
+    Programa p(dir.ruta());
+    p.Conexion(12min + 15s);
+    p.EsperarCorteCompleto();
+    ASSERT_EQ(p.dialogos.mensajes.size(), 1u) << "extra " << extra;
+    EXPECT_EQ(p.dialogos.mensajes[0].texto.rfind("No se pudo guardar la conexión en activity.log: ", 0), 0u)
+        << p.dialogos.mensajes[0].texto;
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"), previo) << "extra " << extra;
+  }
+}
+#endif
 
 TEST(Fallas, RegistroDeSoloLectura) {
   DirectorioTemporal dir;
@@ -128,81 +159,109 @@ TEST(Fallas, RegistroDeSoloLectura) {
 }
 
 TEST(Fallas, DirectorioDelProgramaDeSoloLectura) {
-  DirectorioTemporal dir;
-  fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
-  Programa p(dir.ruta());
+  DirectorioTemporal temporal;
+  const std::optional<std::string> dir = CarpetaDeSoloLectura(temporal);
+  if (!dir) GTEST_SKIP() << "sin la carpeta de solo lectura que tiende tests/wine/";
+  Programa p(*dir);
   // Los precios valen para esta ejecución y se avisa que no se guardaron.
   EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
   ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
   EXPECT_EQ(p.dialogos.mensajes[0].texto,
-            "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
+            "No se pudo guardar la tarifa en " + EnCarpeta(*dir, "net.cfg") + ": permiso denegado");
   p.Conexion(12min + 15s);
   p.EsperarCorteCompleto();
   ASSERT_EQ(p.dialogos.mensajes.size(), 2u);
   EXPECT_EQ(p.dialogos.mensajes[1].texto,
             std::string("No se pudo guardar la conexión en activity.log: permiso denegado") + kAvisoEsperado);
-  EXPECT_TRUE(fs::is_empty(dir.ruta()));
+  EXPECT_TRUE(fs::is_empty(RutaUtf8(*dir)));
 }
 
 // Junto al programa siempre que haya algo suyo allí o se pueda escribir; si no, en la carpeta de datos
 // del usuario, creada con las que le falten por encima.
-TEST(Fallas, DondeVivenLosArchivos) {
-  using Texto = std::optional<std::string>;
-  const std::string kTarifa = "0.0125,0.0118\r\n";
-  const std::string kGuardada = "0.02,0.01\r\n";  // con ella la misma conexión cuesta 0,24
-  const std::string kCon015 = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n";
-  const std::string kCon024 = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.24\r\n";
-  enum Lugar { kPrograma, kDatos };
-  struct Caso {
-    const char* nombre;
-    bool escribible;
-    Texto cfgAntes, logAntes;
-    Lugar lugar;
-    std::vector<std::string> avisos;  // cómo empieza cada aviso, en orden
-    Texto cfgDespues, logDespues;
-    bool casaDeSoloLectura = false;
-  };
-  // clang-format off
-  const std::vector<Caso> casos{
-      {"se puede escribir junto al programa", true, {}, {}, kPrograma, {}, kTarifa, kCon015},
-      {"solo lectura con net.cfg", false, kGuardada, {}, kPrograma,
-       {"No se pudo guardar la conexión en activity.log: permiso denegado"}, kGuardada, {}},
-      {"solo lectura con activity.log", false, {}, kPrevio, kPrograma, {"No se pudo guardar la tarifa en "}, {},
-       kPrevio + kCon015},
-      {"solo lectura con los dos", false, kGuardada, kPrevio, kPrograma, {}, kGuardada, kPrevio + kCon024},
-      {"solo lectura y sin nada suyo", false, {}, {}, kDatos, {}, kTarifa, kCon015},
-      {"tampoco se puede crear la carpeta de datos", false, {}, {}, kDatos,
-       {"No se pudo guardar la tarifa en ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
-  };
-  // clang-format on
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nombre);
-    DirectorioTemporal dir;
-    DirectorioTemporal casa;
-    if (c.cfgAntes) DirectorioTemporal::Escribir(dir / "net.cfg", *c.cfgAntes);
-    if (c.logAntes) DirectorioTemporal::Escribir(dir / "activity.log", *c.logAntes);
-    if (!c.escribible) fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (c.casaDeSoloLectura) fs::permissions(casa.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
-    // Una cuenta nueva: ni siquiera existe ~/.local.
-    const std::string datos = casa / ".local/share/cronotasa";
-    Programa p(dir.ruta(), datos);
-    p.Conexion(12min + 15s);
+namespace donde {
 
-    const std::string lugar = c.lugar == kPrograma ? dir.ruta() : datos;
-    EXPECT_EQ(p.estado.strRutaConfig, lugar + "/net.cfg");
-    EXPECT_EQ(p.estado.strRutaRegistro, lugar + "/activity.log");
-    ASSERT_EQ(p.dialogos.mensajes.size(), c.avisos.size());
-    for (std::size_t i = 0; i < c.avisos.size(); ++i) {
-      EXPECT_EQ(p.dialogos.mensajes[i].texto.rfind(c.avisos[i], 0), 0u) << p.dialogos.mensajes[i].texto;
+using Texto = std::optional<std::string>;
+const std::string kTarifa = "0.0125,0.0118\r\n";
+const std::string kGuardada = "0.02,0.01\r\n";  // con ella la misma conexión cuesta 0,24
+const std::string kCon015 = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n";
+const std::string kCon024 = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.24\r\n";
+enum Lugar { kPrograma, kDatos };
+struct Caso {
+  const char* nombre;
+  bool escribible;
+  Texto cfgAntes, logAntes;
+  Lugar lugar;
+  std::vector<std::string> avisos;  // cómo empieza cada aviso, en orden
+  Texto cfgDespues, logDespues;
+  bool casaDeSoloLectura = false;
+};
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
+
+// clang-format off
+const std::vector<Caso> kCasos{
+    {"SePuedeEscribirJuntoAlPrograma", true, {}, {}, kPrograma, {}, kTarifa, kCon015},
+    {"SoloLecturaConNetCfg", false, kGuardada, {}, kPrograma,
+     {"No se pudo guardar la conexión en activity.log: permiso denegado"}, kGuardada, {}},
+    {"SoloLecturaConActivityLog", false, {}, kPrevio, kPrograma, {"No se pudo guardar la tarifa en "}, {},
+     kPrevio + kCon015},
+    {"SoloLecturaConLosDos", false, kGuardada, kPrevio, kPrograma, {}, kGuardada, kPrevio + kCon024},
+    {"SoloLecturaYSinNadaSuyo", false, {}, {}, kDatos, {}, kTarifa, kCon015},
+    {"TampocoSePuedeCrearLaCarpetaDeDatos", false, {}, {}, kDatos,
+     {"No se pudo guardar la tarifa en ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
+};
+// clang-format on
+
+class DondeVivenLosArchivos : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(DondeVivenLosArchivos, EnElLugarQueCorresponde) {
+  const Caso& c = GetParam();
+  DirectorioTemporal temporal;
+  DirectorioTemporal temporalCasa;
+  std::string dir = temporal.ruta();
+  std::string casa = temporalCasa.ruta();
+  if (c.cfgAntes) DirectorioTemporal::Escribir(EnCarpeta(dir, "net.cfg"), *c.cfgAntes);
+  if (c.logAntes) DirectorioTemporal::Escribir(EnCarpeta(dir, "activity.log"), *c.logAntes);
+  if (!c.escribible) {
+#ifdef _WIN32
+    if (c.cfgAntes || c.logAntes) {
+      GTEST_SKIP() << "en Windows no se puede escribir en una carpeta según su ACL, que wine no aplica; "
+                      "tests/wine/ tiende solo una carpeta vacía sin permiso de escritura";
     }
-    EXPECT_EQ(Contenido(lugar + "/net.cfg"), c.cfgDespues);
-    EXPECT_EQ(Contenido(lugar + "/activity.log"), c.logDespues);
-    EXPECT_EQ(fs::exists(casa / ".local"), c.lugar == kDatos && !c.casaDeSoloLectura);
-    if (c.lugar == kDatos) {
-      EXPECT_TRUE(fs::is_empty(dir.ruta()));
-    }
+#endif
+    const std::optional<std::string> soloLectura = CarpetaDeSoloLectura(temporal);
+    if (!soloLectura) GTEST_SKIP() << "sin la carpeta de solo lectura que tiende tests/wine/";
+    dir = *soloLectura;
+  }
+  if (c.casaDeSoloLectura) {
+    // En Windows es la misma carpeta vacía: tampoco allí se puede crear nada.
+    const std::optional<std::string> soloLectura = CarpetaDeSoloLectura(temporalCasa);
+    if (!soloLectura) GTEST_SKIP() << "sin la carpeta de solo lectura que tiende tests/wine/";
+    casa = *soloLectura;
+  }
+  // Una cuenta nueva: ni siquiera existe ~/.local.
+  const std::string datos = EnCarpeta(EnCarpeta(EnCarpeta(casa, ".local"), "share"), "cronotasa");
+  Programa p(dir, datos);
+  p.Conexion(12min + 15s);
+
+  const std::string lugar = c.lugar == kPrograma ? dir : datos;
+  EXPECT_EQ(p.estado.strRutaConfig, EnCarpeta(lugar, "net.cfg"));
+  EXPECT_EQ(p.estado.strRutaRegistro, EnCarpeta(lugar, "activity.log"));
+  ASSERT_EQ(p.dialogos.mensajes.size(), c.avisos.size());
+  for (std::size_t i = 0; i < c.avisos.size(); ++i) {
+    EXPECT_EQ(p.dialogos.mensajes[i].texto.rfind(c.avisos[i], 0), 0u) << p.dialogos.mensajes[i].texto;
+  }
+  EXPECT_EQ(Contenido(EnCarpeta(lugar, "net.cfg")), c.cfgDespues);
+  EXPECT_EQ(Contenido(EnCarpeta(lugar, "activity.log")), c.logDespues);
+  EXPECT_EQ(fs::exists(RutaUtf8(EnCarpeta(casa, ".local"))), c.lugar == kDatos && !c.casaDeSoloLectura);
+  if (c.lugar == kDatos) {
+    EXPECT_TRUE(fs::is_empty(RutaUtf8(dir)));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fallas, DondeVivenLosArchivos, ::testing::ValuesIn(kCasos),
+                         [](const ::testing::TestParamInfo<Caso>& info) { return std::string(info.param.nombre); });
+
+}  // namespace donde
 
 TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
   DirectorioTemporal dir;
@@ -213,7 +272,7 @@ TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
   EXPECT_EQ(p.estado.tarifa.sngPrecioBaja, 0.0118f);
   ASSERT_EQ(p.dialogos.mensajes.size(), 2u);
   EXPECT_EQ(p.dialogos.mensajes[1].texto,
-            "No se pudo guardar la tarifa en " + dir.ruta() + "/net.cfg: permiso denegado");
+            "No se pudo guardar la tarifa en " + (dir / "net.cfg") + ": permiso denegado");
   EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "basura\r\n");
 }
 
@@ -271,30 +330,82 @@ TEST(Fallas, CienMilLineasConBasuraIntercalada) {
   }
   DirectorioTemporal dir;
   DirectorioTemporal::Escribir(dir / "activity.log", texto);
-  DiscoPosix disco;
+  DiscoDelSistema disco;
   const LecturaRegistros l = LeerRegistros(disco, dir / "activity.log");
   EXPECT_EQ(l.registros, esperados);
   EXPECT_EQ(l.lineasIlegibles, basura);
   EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"), texto);
 }
 
-// Two programs hanging up at the same moment append to the same log: every line stays whole.
+constexpr int kPorProceso = 500;
+
+// Lo que hace cada uno de los dos procesos: kPorProceso registros, que se distinguen por el fin.
+int AgregarComoProceso(const std::string& ruta, int proceso) {
+  DiscoDelSistema disco;
+  for (int i = 0; i < kPorProceso; ++i) {
+    const RegistroSesion r{CrearFechaHora(2026, 12, 22, proceso, i / 60, i % 60),
+                           CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), i, 0.0125f * static_cast<float>(i)};
+    if (const auto motivo = AgregarRegistro(disco, ruta, r)) {
+      std::fprintf(stderr, "proceso %d, registro %d: %s\n", proceso, i, motivo->c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+#ifdef _WIN32
+const wchar_t* const kAgregar = L"--agregar-como-proceso";
+
+std::wstring Ancho(const std::string& texto) {
+  std::wstring ancho(texto.size(), L'\0');
+  ancho.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
+                                                            ancho.data(), static_cast<int>(ancho.size()))));
+  return ancho;
+}
+
+std::string Angosto(const std::wstring& texto) {
+  std::string angosto(texto.size() * 3, '\0');
+  angosto.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
+                                                              angosto.data(), static_cast<int>(angosto.size()), nullptr,
+                                                              nullptr)));
+  return angosto;
+}
+#endif
+
+// Dos programas que cortan a la vez agregan al mismo registro: cada línea queda entera y no se pierde
+// ninguna. En Windows (sin fork) cada uno es este programa arrancado de nuevo, en suspenso hasta que
+// existen los dos, para que empiecen juntos.
 TEST(Fallas, DosProcesosAgreganALaVez) {
   DirectorioTemporal dir;
   const std::string ruta = dir / "activity.log";
-  constexpr int kPorProceso = 500;
+#ifdef _WIN32
+  wchar_t programa[MAX_PATH];
+  ASSERT_NE(GetModuleFileNameW(nullptr, programa, MAX_PATH), 0u);
+  std::vector<PROCESS_INFORMATION> hijos;
+  for (int proceso = 0; proceso < 2; ++proceso) {
+    std::wstring linea = L"\"" + std::wstring(programa) + L"\" " + kAgregar + L" " + std::to_wstring(proceso) + L" \"" +
+                         Ancho(ruta) + L"\"";
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    PROCESS_INFORMATION hijo{};
+    ASSERT_TRUE(CreateProcessW(programa, linea.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &inicio, &hijo));
+    hijos.push_back(hijo);
+  }
+  for (const PROCESS_INFORMATION& hijo : hijos) ResumeThread(hijo.hThread);
+  for (const PROCESS_INFORMATION& hijo : hijos) {
+    WaitForSingleObject(hijo.hProcess, INFINITE);
+    DWORD salida = 1;
+    GetExitCodeProcess(hijo.hProcess, &salida);
+    EXPECT_EQ(salida, 0u);
+    CloseHandle(hijo.hThread);
+    CloseHandle(hijo.hProcess);
+  }
+#else
   std::vector<pid_t> hijos;
   for (int proceso = 0; proceso < 2; ++proceso) {
     const pid_t hijo = ::fork();
-    if (hijo == 0) {
-      DiscoPosix disco;
-      for (int i = 0; i < kPorProceso; ++i) {
-        const RegistroSesion r{CrearFechaHora(2026, 12, 22, proceso, i / 60, i % 60),
-                               CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), i, 0.0125f * static_cast<float>(i)};
-        if (AgregarRegistro(disco, ruta, r)) ::_exit(1);
-      }
-      ::_exit(0);
-    }
+    if (hijo == 0) ::_exit(AgregarComoProceso(ruta, proceso));
     hijos.push_back(hijo);
   }
   for (const pid_t hijo : hijos) {
@@ -302,7 +413,8 @@ TEST(Fallas, DosProcesosAgreganALaVez) {
     ::waitpid(hijo, &estado, 0);
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
   }
-  DiscoPosix disco;
+#endif
+  DiscoDelSistema disco;
   const LecturaRegistros l = LeerRegistros(disco, ruta);
   EXPECT_EQ(l.lineasIlegibles, 0u);
   ASSERT_EQ(l.registros.size(), 2u * kPorProceso);
@@ -313,6 +425,14 @@ TEST(Fallas, DosProcesosAgreganALaVez) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Los argumentos llegan en UTF-16: los angostos vendrían en la página de códigos ANSI.
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 4 && std::wstring(argv[1]) == kAgregar) return AgregarComoProceso(Angosto(argv[3]), std::stoi(argv[2]));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+#else
 // File permissions mean nothing to root: started as root, the tests run as an ordinary user. That
 // user may not reach the build tree (a clone under /root), so it runs a copy of this program.
 int ComoUsuarioComun(int argc, char** argv) {
@@ -356,3 +476,4 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+#endif

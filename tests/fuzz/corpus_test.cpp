@@ -2,6 +2,7 @@
 // Replays every fuzzing input kept in the repository (seeds and past findings) in the ordinary build.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,10 @@ std::string Leer(const std::filesystem::path& ruta) {
 
 template <typename Comprobar>
 void Repetir(const char* objetivo, Comprobar comprobar) {
-  const std::filesystem::path dir = std::filesystem::path(CORPUS_DIR) / objetivo;
+  // Bajo wine el usuario que corre las pruebas puede no alcanzar el árbol de fuentes: tests/wine/
+  // le pasa una copia del corpus.
+  const char* copia = std::getenv("CRONOTASA_CORPUS");
+  const std::filesystem::path dir = std::filesystem::path(copia && *copia ? copia : CORPUS_DIR) / objetivo;
   std::size_t casos = 0;
   for (const auto& entrada : std::filesystem::directory_iterator(dir)) {
     ++casos;

@@ -4,6 +4,7 @@
 // Recording fakes of the core's ports, for tests that drive the core without Qt.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -88,8 +89,14 @@ struct DialogosGrabados final : Dialogos {
   std::vector<Pregunta> preguntas;
   std::vector<Mensaje> mensajes;
   std::vector<std::string>* bitacora = nullptr;
+  // Se pide terminar mientras está abierto el cuadro número `terminarEnCuadro` (desde 0, preguntas y
+  // mensajes juntos): como el adaptador real, el cuadro se cierra sin respuesta.
+  Programa* programa = nullptr;
+  int terminarEnCuadro = -1;
+  int cuadros = 0;
   std::optional<std::string> PedirTexto(const std::string& p, const std::string& t, const std::string& d) override {
     preguntas.push_back({p, t, d});
+    if (TerminarAhora()) return std::nullopt;
     if (respuestas.empty()) return std::nullopt;
     auto r = respuestas.front();
     respuestas.pop_front();
@@ -98,6 +105,14 @@ struct DialogosGrabados final : Dialogos {
   void MostrarMensaje(const std::string& texto, Botones b, Icono i, const std::string& titulo) override {
     mensajes.push_back({texto, b, i, titulo});
     if (bitacora) bitacora->push_back("MostrarMensaje");
+    TerminarAhora();
+  }
+
+ private:
+  bool TerminarAhora() {
+    if (cuadros++ != terminarEnCuadro || !programa) return false;
+    programa->Terminar();
+    return true;
   }
 };
 
@@ -113,7 +128,7 @@ struct RelojFalso final : Reloj {
 };
 
 // Como la configuración regional de Argentina: coma decimal, punto de miles.
-struct RegionalArgentina final : Regional {
+struct RegionalArgentina : Regional {
   std::string TextoImporte(float importe) const override {
     char cifras[64];
     // Los empates van lejos del cero, como en QLocale.
@@ -156,6 +171,44 @@ struct RegionalArgentina final : Regional {
     char t[64];
     std::snprintf(t, sizeof t, "%g", n);
     return t;
+  }
+  std::string TextoPrecio(float precio) const override {
+    std::string cifras = TextoDecimalArchivo(precio);
+    for (char& c : cifras) {
+      if (c == '.') c = decimal_[0];
+    }
+    return cifras;
+  }
+  // Estricto: la marca decimal, a lo sumo una vez; ni la otra marca ni la de miles.
+  std::optional<double> LeerPrecio(std::string_view texto) const override {
+    std::string c(texto);
+    for (char& ch : c) {
+      if (ch == decimal_[0]) {
+        ch = '.';
+      } else if (ch == '.' || ch == ',') {
+        return std::nullopt;
+      }
+    }
+    if (c.empty()) return std::nullopt;
+    char* fin = nullptr;
+    const double v = std::strtod(c.c_str(), &fin);
+    if (*fin != '\0' || std::isnan(v) || c.find_first_of("iInN") != std::string::npos) return std::nullopt;
+    return v;
+  }
+  std::string MarcaDecimal() const override { return decimal_; }
+  std::string MarcaMiles() const override { return miles_; }
+
+ protected:
+  std::string decimal_ = ",";
+  std::string miles_ = ".";
+};
+
+// Como en_US o C (la de una instalación nueva de Debian): punto decimal, coma de miles. Solo los
+// precios cambian; los importes se ven como en Argentina.
+struct RegionalConPunto final : RegionalArgentina {
+  RegionalConPunto() {
+    decimal_ = ".";
+    miles_ = ",";
   }
 };
 
@@ -203,6 +256,7 @@ struct DiscoEnMemoria final : Disco {
 struct ProgramaFalso final : Programa {
   int terminado = 0;
   void Terminar() override { ++terminado; }
+  bool TerminacionPedida() const override { return terminado > 0; }
 };
 
 // Todos los falsos juntos, ya enchufados.

@@ -3,12 +3,14 @@
 // medida queda registrada y colgada, y el programa termina.
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
 
 #include "banco.h"
+#include "dialogos_qt.h"
 #include "fin_forzado.h"
 
 class SenalesTest : public QObject {
@@ -17,6 +19,8 @@ class SenalesTest : public QObject {
  private slots:
   void terminar_data();
   void terminar();
+  void terminarEnElArranque_data();
+  void terminarEnElArranque();
 };
 
 void SenalesTest::terminar_data() {
@@ -54,6 +58,55 @@ void SenalesTest::terminar() {
     QVERIFY(!QFile::exists(b.Ruta("activity.log")));
   }
   QVERIFY(b.dialogos.mensajes.empty());
+  b.ventana->Usar(*b.puertos);
+}
+
+void SenalesTest::terminarEnElArranque_data() {
+  QTest::addColumn<int>("senal");
+  QTest::addColumn<bool>("danado");
+  for (const auto& [nombre, senal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
+    QTest::newRow(qPrintable(QStringLiteral("%1 en la pregunta").arg(nombre))) << senal << false;
+    QTest::newRow(qPrintable(QStringLiteral("%1 en el aviso de net.cfg dañado").arg(nombre))) << senal << true;
+  }
+}
+
+// Antes de exec(), con los cuadros de verdad: la señal cierra el cuadro abierto y el arranque vuelve
+// sin guardar ni preparar la ventana.
+void SenalesTest::terminarEnElArranque() {
+  QFETCH(int, senal);
+  QFETCH(bool, danado);
+  Banco b(false, false);
+  if (danado) b.Escribir("net.cfg", "basura\r\n");
+  DialogosQt dialogos;
+  ProgramaQt programa;
+  QObject::connect(&programa, &ProgramaQt::Terminando, [&dialogos] { dialogos.Abandonar(); });
+  Puertos puertos{b.marcado, *b.temporizador, dialogos, b.reloj, b.regional, b.disco, programa};
+  b.ventana->Usar(puertos);
+  AtenderFinForzado(*qApp, *b.ventana);
+
+  int cuadros = 0;
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    auto* cuadro = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!cuadro || !cuadro->isVisible() || cuadro->property("visto").toBool()) return;
+    cuadro->setProperty("visto", true);
+    if (++cuadros == 1) {
+      std::raise(senal);
+    } else {
+      cuadro->reject();  // otro cuadro después de la señal: el arranque siguió
+    }
+  });
+  vigia.start(10);
+  b.ventana->Cargar(Directorios{b.directorio.path().toStdString(), std::string()});
+  vigia.stop();
+
+  QVERIFY(programa.TerminacionPedida());
+  QCOMPARE(cuadros, 1);
+  QCOMPARE(b.Leer("net.cfg"), danado ? QByteArray("basura\r\n") : QByteArray());
+  QCOMPARE(QFile::exists(b.Ruta("net.cfg")), danado);
+  // Sin activity.log el arranque completo apagaría "Informe": no llegó hasta ahí.
+  QVERIFY(b.Etiqueta("lblInforme")->isEnabled());
+  QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
   b.ventana->Usar(*b.puertos);
 }
 

@@ -98,4 +98,28 @@ TEST(DialogosQt, MostrarMensajeConTextoTituloIconoYBotonAceptar) {
   }
 }
 
+TEST(DialogosQt, AbandonarCierraElCuadroAbiertoComoUnCancelar) {
+  DialogosQt dialogos;
+  {
+    VigiaDeCuadros vigia;
+    vigia.Responder("PedirTexto", [&](QWidget*) { dialogos.Abandonar(); });
+    EXPECT_EQ(dialogos.PedirTexto("¿Cuánto?", "Configurando", "0,0118"), std::nullopt);
+    ASSERT_EQ(vigia.vistos().size(), 1u);
+    EXPECT_FALSE(vigia.vistos()[0].abandonado);
+  }
+  {
+    VigiaDeCuadros vigia;
+    vigia.Responder("MostrarMensaje", [&](QWidget*) { dialogos.Abandonar(); });
+    dialogos.MostrarMensaje("El archivo de tarifas net.cfg está dañado…", Botones::Aceptar, Icono::Exclamacion,
+                            "Cronotasa");
+    ASSERT_EQ(vigia.vistos().size(), 1u);
+    EXPECT_FALSE(vigia.vistos()[0].abandonado);
+  }
+  // Sin cuadros abiertos no hace nada, y el siguiente se muestra como siempre.
+  dialogos.Abandonar();
+  VigiaDeCuadros vigia;
+  vigia.Responder("PedirTexto", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+  EXPECT_EQ(dialogos.PedirTexto("¿Cuánto?", "Configurando", "0,0118"), "0,0118");
+}
+
 }  // namespace

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "fakes.h"
 #include "fecha.h"
 #include "numero.h"
+#include "tarifa.h"
 
 namespace {
 
@@ -85,6 +87,116 @@ TEST(RegionalQt, LeerNumeroSegunLaConfiguracionRegionalYRechazaLoQueNoEsNumero) 
   for (const CasoLectura& caso : kLecturas) {
     const std::optional<float> leido = RegionalQt(QLocale(caso.locale)).LeerNumero(caso.texto);
     EXPECT_EQ(leido, caso.valor) << caso.locale << " «" << caso.texto << "»";
+  }
+}
+
+TEST(RegionalQt, TextoPrecioConLasCifrasDelFloatYLaMarcaRegionalSinMiles) {
+  const struct {
+    const char* locale;
+    float precio;
+    const char* texto;
+  } casos[] = {
+      {"es_AR", 0.0125f, "0,0125"},      {"es_AR", 0.0118f, "0,0118"}, {"es_AR", 1250.5f, "1250,5"},
+      {"es_AR", 12345678.f, "12345678"}, {"es_AR", 0.f, "0"},          {"es_ES", 0.0125f, "0,0125"},
+      {"fr_FR", 0.0118f, "0,0118"},      {"en_US", 0.0125f, "0.0125"}, {"en_US", 0.0118f, "0.0118"},
+      {"en_US", 1250.5f, "1250.5"},      {"C", 0.0125f, "0.0125"},     {"C", 0.0118f, "0.0118"},
+      {"de_CH", 1234.5f, "1234.5"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoPrecio(caso.precio), caso.texto) << caso.locale;
+  }
+  EXPECT_EQ(RegionalQt(QLocale::c()).TextoPrecio(0.0125f), "0.0125");
+}
+
+TEST(RegionalQt, LeerPrecioNoAceptaSeparadorDeMilesNiLaOtraMarca) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* locale;
+    const char* texto;
+    std::optional<double> valor;
+  } casos[] = {
+      {"es_AR", "0,0125", 0.0125},       {"es_AR", " 0,5 ", 0.5},          {"es_AR", "-0,04", -0.04},
+      {"es_AR", "3,4e38", 3.4e38},       {"es_AR", "1e400", inf},          {"es_AR", "-1e400", -inf},
+      {"es_AR", "0.012", std::nullopt},  {"es_AR", "1.250", std::nullopt}, {"es_AR", "1.234,5", std::nullopt},
+      {"es_AR", "inf", std::nullopt},    {"es_AR", "nan", std::nullopt},   {"es_AR", "", std::nullopt},
+      {"en_US", "0.0125", 0.0125},       {"en_US", "1,234", std::nullopt}, {"en_US", "1,234.5", std::nullopt},
+      {"en_US", "0,0125", std::nullopt}, {"en_US", "-inf", std::nullopt},  {"C", "0.0118", 0.0118},
+      {"C", "0,0118", std::nullopt},     {"C", "1,250", std::nullopt},     {"C", "abc", std::nullopt},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(RegionalQt(QLocale(caso.locale)).LeerPrecio(caso.texto), caso.valor)
+        << caso.locale << " «" << caso.texto << "»";
+  }
+}
+
+TEST(RegionalQt, MarcasDecimalYDeMiles) {
+  EXPECT_EQ(RegionalQt(QLocale("es_AR")).MarcaDecimal(), ",");
+  EXPECT_EQ(RegionalQt(QLocale("es_AR")).MarcaMiles(), ".");
+  EXPECT_EQ(RegionalQt(QLocale("en_US")).MarcaDecimal(), ".");
+  EXPECT_EQ(RegionalQt(QLocale("en_US")).MarcaMiles(), ",");
+  EXPECT_EQ(RegionalQt(QLocale::c()).MarcaDecimal(), ".");
+}
+
+// Lo que se propone se vuelve a leer como el mismo precio, con las cifras de cada configuración
+// (también las arábigas orientales).
+TEST(RegionalQt, ElPrecioPropuestoSeLeeDeVueltaIgual) {
+  std::vector<float> precios = {0.0125f, 0.0118f, 0.1f, 1.0f / 3, 1250.5f, 1e-7f, 1e20f, 1.5e29f};
+  std::mt19937 azar(20261222);
+  std::uniform_real_distribution<float> exponente(-6.0f, 6.0f);
+  for (int i = 0; i < 2000; ++i) precios.push_back(std::pow(10.0f, exponente(azar)));
+  for (const char* nombre : {"es_AR", "en_US", "C", "fr_FR", "de_CH", "ar_EG"}) {
+    const RegionalQt regional{QLocale(nombre)};
+    for (const float precio : precios) {
+      const std::string texto = regional.TextoPrecio(precio);
+      const auto leido = LeerPrecioRespondido(regional, texto);
+      ASSERT_TRUE(std::holds_alternative<float>(leido)) << nombre << " «" << texto << "»";
+      EXPECT_EQ(std::get<float>(leido), precio) << nombre << " «" << texto << "»";
+    }
+  }
+}
+
+// Las preguntas de precio del núcleo con la configuración regional de verdad, en las tres que importan:
+// aceptar lo propuesto basta, y cada rechazo dice por qué con un ejemplo en la forma del usuario.
+TEST(RegionalQt, LasPreguntasDePrecioEnCUTF8EnUSYEsAR) {
+  const struct {
+    const char* locale;
+    const char* alta;
+    const char* baja;
+    const char* otraMarca;
+    const char* motivoOtraMarca;
+  } casos[] = {
+      {"C", "0.0125", "0.0118", "0,0125",
+       "El precio se escribe con punto decimal y sin separador de miles, por ejemplo 0.0125."},
+      {"en_US", "0.0125", "0.0118", "1,234",
+       "El precio se escribe con punto decimal y sin separador de miles, por ejemplo 0.0125."},
+      {"es_AR", "0,0125", "0,0118", "0.012",
+       "El precio se escribe con coma decimal y sin separador de miles, por ejemplo 0,0125."},
+  };
+  for (const auto& caso : casos) {
+    Entorno e;
+    RegionalQt regional{QLocale(caso.locale)};
+    Puertos puertos{e.marcado, e.temporizador, e.dialogos, e.reloj, regional, e.disco, e.programa};
+
+    // Aceptar las propuestas tal cual: la respuesta es el texto propuesto.
+    e.dialogos.respuestas = {caso.alta, caso.baja};
+    RespuestaPrecios r = PedirPrecios(puertos, Tarifa{0.0125f, 0.0118f}, AlCancelar::PreguntarLaOtra);
+    ASSERT_EQ(e.dialogos.preguntas.size(), 2u) << caso.locale;
+    EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, caso.alta);
+    EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, caso.baja);
+    EXPECT_EQ(r.fin, RespuestaPrecios::Fin::Respondidas);
+    EXPECT_EQ(r.tarifa.sngPrecioAlta, 0.0125f) << caso.locale;
+    EXPECT_EQ(r.tarifa.sngPrecioBaja, 0.0118f) << caso.locale;
+
+    // La otra marca y luego una respuesta vacía: dos repreguntas con su porqué.
+    e.dialogos.preguntas.clear();
+    e.dialogos.respuestas = {caso.otraMarca, "", caso.alta, caso.baja};
+    r = PedirPrecios(puertos, Tarifa{0.0125f, 0.0118f}, AlCancelar::PreguntarLaOtra);
+    ASSERT_EQ(e.dialogos.preguntas.size(), 4u) << caso.locale;
+    EXPECT_EQ(e.dialogos.preguntas[1].pregunta,
+              std::string(caso.motivoOtraMarca) + "\n\nIngrese el valor por minuto para la hora alta (IVA incluido):");
+    EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, caso.otraMarca);
+    EXPECT_EQ(e.dialogos.preguntas[2].predeterminado, caso.alta) << "vacía: vuelve la propuesta";
+    EXPECT_EQ(r.tarifa.sngPrecioAlta, 0.0125f) << caso.locale;
   }
 }
 

@@ -65,6 +65,18 @@ TEST(ProgramaQt, TerminarDesdeUnEventoTerminaElBucle) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
+TEST(ProgramaQt, TerminarQuedaPedidoYAvisaAunqueElBucleNoCorra) {
+  ProgramaQt programa;
+  int avisos = 0;
+  QObject::connect(&programa, &ProgramaQt::Terminando, [&] { ++avisos; });
+  EXPECT_FALSE(programa.TerminacionPedida());
+  programa.Terminar();
+  EXPECT_TRUE(programa.TerminacionPedida());
+  EXPECT_EQ(avisos, 1);
+  // El quit encolado sigue esperando el bucle: que no quede para la prueba siguiente.
+  QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
+}
+
 TEST(DirectoriosDelPrograma, SinSeparadorFinalSalvoEnLaRaiz) {
   const struct {
     const char* ruta;
