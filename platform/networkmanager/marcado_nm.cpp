@@ -283,7 +283,7 @@ QString MarcadoNetworkManager::MotivoDelFallo() const {
     for (const QString& dispositivo : dispositivosActiva_) {
       const auto motivo = intento_->motivosDispositivo.constFind(dispositivo);
       if (motivo == intento_->motivosDispositivo.cend()) continue;
-      const QString texto = MotivoDelDispositivo(*motivo);
+      QString texto = MotivoDelDispositivo(*motivo);
       if (!texto.isEmpty()) return texto;
     }
   }

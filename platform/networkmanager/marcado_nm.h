@@ -20,6 +20,19 @@ class QDBusPendingCallWatcher;
 class QEventLoop;
 class QTimer;
 
+// Lo que MarcadoNetworkManager sabe del marcado en curso desde antes de pedir la activación:
+// NetworkManager puede crear la conexión activa, y hasta terminarla, antes de responder cuál es.
+struct IntentoDeMarcadoNm {
+  QString conexion;  // la ruta de los ajustes que se marcan
+  QString uuid;
+  bool pedido = false;
+  // Último estado y motivo de cada conexión activa cuya ruta aún no se sabe si es la nuestra.
+  QHash<QString, std::pair<unsigned, unsigned>> estados;
+  // El motivo con que cada dispositivo dejó de funcionar durante el marcado: la causa de verdad
+  // de un marcado que falla (la conexión activa solo dice que «el dispositivo se desconectó»).
+  QHash<QString, unsigned> motivosDispositivo;
+};
+
 // NetworkManager, el servicio de conexión de los escritorios Linux, en el lugar del marcador de
 // Windows. Habla solo con el bus: el progreso del marcado y sus avisos van por los puertos dados.
 //   marcado_nm.cpp     marcar: activar la conexión elegida y esperar a que quede activa
@@ -59,18 +72,6 @@ class MarcadoNetworkManager final : public QObject, public ServicioMarcado {
     QString nombre;
     QString uuid;
     QString tipo;
-  };
-  // Lo que se sabe del marcado en curso desde antes de pedir la activación: NetworkManager puede
-  // crear la conexión activa, y hasta terminarla, antes de responder cuál es.
-  struct Intento {
-    QString conexion;  // la ruta de los ajustes que se marcan
-    QString uuid;
-    bool pedido = false;
-    // Último estado y motivo de cada conexión activa cuya ruta aún no se sabe si es la nuestra.
-    QHash<QString, std::pair<unsigned, unsigned>> estados;
-    // El motivo con que cada dispositivo dejó de funcionar durante el marcado: la causa de verdad
-    // de un marcado que falla (la conexión activa solo dice que «el dispositivo se desconectó»).
-    QHash<QString, unsigned> motivosDispositivo;
   };
 
   // marcado_nm.cpp
@@ -114,7 +115,7 @@ class MarcadoNetworkManager final : public QObject, public ServicioMarcado {
   QString uuidPorCerrar_;
   bool servicioPresente_ = false;
   bool marcando_ = false;
-  std::optional<Intento> intento_;
+  std::optional<IntentoDeMarcadoNm> intento_;
   // El usuario canceló, o el programa está terminando: el marcado en curso se abandona.
   bool cancelado_ = false;
   // La aplicación salió de su bucle de eventos: ningún bucle anidado vuelve a esperar (volvería
