@@ -280,7 +280,12 @@ void MarcadoNetworkManager::CerrarAlResponder(QDBusPendingCallWatcher* pedido, c
 // Lo que dijo el dispositivo, si dijo algo más que la conexión activa.
 QString MarcadoNetworkManager::MotivoDelFallo() const {
   if (intento_) {
-    for (const QString& dispositivo : dispositivosActiva_) {
+    // Sin saber qué dispositivos usaba (un servicio que no los anunció), vale el único que falló
+    // durante el marcado.
+    const QStringList dispositivos = !dispositivosActiva_.isEmpty()             ? dispositivosActiva_
+                                     : intento_->motivosDispositivo.size() == 1 ? intento_->motivosDispositivo.keys()
+                                                                                : QStringList();
+    for (const QString& dispositivo : dispositivos) {
       const auto motivo = intento_->motivosDispositivo.constFind(dispositivo);
       if (motivo == intento_->motivosDispositivo.cend()) continue;
       QString texto = MotivoDelDispositivo(*motivo);

@@ -25,6 +25,8 @@ Extra methods on org.freedesktop.DBus.Mock (call them on /org/freedesktop):
       target: manager | settings | connection (todas las guardadas) | active (cada activa que se
       cree desde ahora) | la ruta de un objeto; method: el método D-Bus (Get y GetAll son los de
       Properties); kind: una de WRONG_ANSWERS (la firma de la respuesta y, con «v:…», qué lleva)
+  SetDeviceReason(u reason)                            un marcado que falla hace fallar antes a un
+      dispositivo con este motivo (0: ninguno)
   EmitWrongSignals(o active)                           cada señal que escucha el adaptador, una vez y
       con otros tipos, desde el gestor, esa conexión activa y el ObjectManager
 '''
@@ -153,6 +155,11 @@ def activate_connection(self, conn, dev, specific):
             if outcome == 'activate':
                 _set_ac_state(path, AC_ACTIVATED, REASON_NONE)
             else:
+                if nm.device_reason:
+                    # Como NetworkManager: antes, el dispositivo falla con la causa de verdad.
+                    _main().EmitSignalDetailed('org.freedesktop.NetworkManager.Device', 'StateChanged', 'uuu',
+                                               [dbus.UInt32(120), dbus.UInt32(50), dbus.UInt32(nm.device_reason)],
+                                               {'path': '/org/freedesktop/NetworkManager/Devices/9'})
                 _set_ac_state(path, AC_DEACTIVATED, reason)
                 _remove_ac(path)
             _after_dialup_change()
@@ -256,6 +263,7 @@ def load(mock, parameters):
     nm.state_before_dial = None
     nm.ac_counter = 0
     nm.answer_delay = (0, False)
+    nm.device_reason = 0
     nm.announce_active = True
     nm.wrong_answers = {}
     nm.methods[base.MANAGER_IFACE]['ActivateConnection'] = ('ooo', 'o', None, _activate_later)
@@ -371,3 +379,8 @@ def EmitWrongSignals(_self, active):
     main.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'os', [dbus.ObjectPath(str(active)), text])
     main.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesAdded', 'oa{sv}',
                     [dbus.ObjectPath(str(active)), dbus.Dictionary({'Connection': text}, signature='sv')])
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='u', out_signature='')
+def SetDeviceReason(_self, reason):
+    _manager().device_reason = int(reason)

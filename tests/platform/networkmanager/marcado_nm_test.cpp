@@ -278,6 +278,36 @@ TEST_F(MarcadoNm, UnMarcadoQueFallaDiceElMotivoDeNetworkManager) {
   EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());  // nothing left to close
 }
 
+// La conexión activa de un marcado que falla suele decir solo «el dispositivo se desconectó»: la
+// causa la da el dispositivo, y es la que se muestra cuando la hay.
+struct MotivoDeDispositivo {
+  unsigned dispositivo, activa;
+  const char* aviso;
+};
+
+class MotivoDelMarcadoFallido : public MarcadoNm, public ::testing::WithParamInterface<MotivoDeDispositivo> {};
+
+TEST_P(MotivoDelMarcadoFallido, ElDelDispositivoVaPrimero) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ResultadoDelMarcado("fail", 150, GetParam().activa);
+  Mock("SetDeviceReason", {GetParam().dispositivo});
+  EXPECT_FALSE(marcado->Marcar());
+  ASSERT_EQ(dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(dialogos.mensajes[0].texto,
+            std::string("No se pudo conectar con Proveedor de prueba: ") + GetParam().aviso);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarcadoNm, MotivoDelMarcadoFallido,
+    ::testing::Values(MotivoDeDispositivo{14, 3,
+                                          "el programa de conexión PPP (pppd) terminó sin establecer la conexión."},
+                      MotivoDeDispositivo{31, 3, "la red móvil rechazó el registro."},
+                      MotivoDeDispositivo{0, 3, "el módem se desconectó."},
+                      // Un motivo del dispositivo que no dice nada más deja el de la conexión.
+                      MotivoDeDispositivo{1, 10, "el proveedor rechazó el usuario o la contraseña."}),
+    [](const auto& info) { return "Dispositivo" + std::to_string(info.param.dispositivo); });
+
 TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
   Iniciar();
   PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 600ms, 1s);
