@@ -20,7 +20,8 @@ std::string GenerarRegistro(std::size_t registros) {
     momento += std::chrono::minutes{pausa(azar)} + std::chrono::seconds{segundos(azar)};
     const int cobrados = minutos(azar);
     const FechaHora fin = momento + std::chrono::minutes{cobrados} + std::chrono::seconds{segundos(azar)};
-    texto += TextoRegistro({momento, fin, cobrados, static_cast<float>(double{0.0125f} * cobrados)});
+    texto +=
+        TextoRegistro({momento, fin, static_cast<float>(cobrados), static_cast<float>(double{0.0125f} * cobrados)});
     momento = fin;
   }
   return texto;

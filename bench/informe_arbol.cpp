@@ -89,11 +89,10 @@ void frmInformesArbol::Abrir() {
                                        static_cast<int>(std::lround(kAnchos[columna] * puntosPorPulgada / 2540.0)));
   }
   const ResumenGasto resumen = ResumirGastos(lectura.registros, puertos_.reloj.Ahora());
-  auto importe = [&regional](float valor) { return QStringLiteral("$ ") + Texto(regional.TextoImporte(valor)); };
-  txtGastoDiario->setText(importe(resumen.sngGastoDiario));
-  txtGastoSemanal->setText(importe(resumen.sngGastoSemanal));
-  txtGastoMensual->setText(importe(resumen.sngGastoMensual));
-  txtGastoTotal->setText(importe(resumen.sngGastoTotal));
+  txtGastoDiario->setText(Texto(TextoCifra(resumen.curGastoDiario, regional)));
+  txtGastoSemanal->setText(Texto(TextoCifra(resumen.curGastoSemanal, regional)));
+  txtGastoMensual->setText(Texto(TextoCifra(resumen.curGastoMensual, regional)));
+  txtGastoTotal->setText(Texto(TextoCifra(resumen.curGastoTotal, regional)));
   show();
   raise();
   activateWindow();

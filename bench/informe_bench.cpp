@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,21 +236,24 @@ void BM_ResumirGastos(benchmark::State& estado) {
       benchmark::Counter(static_cast<double>(estado.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// El mismo resumen por el camino de textos de Qt: "$ " y el importe con QLocale, y de vuelta con toFloat.
+// El mismo resumen por el camino de textos de Qt: "$ " y el importe con QLocale, y de vuelta con
+// toFloat; cada importe leído, en centavos enteros (dos decimales de un importe chico los da exactos).
 ResumenGasto ResumirConTextosQt(const std::vector<RegistroSesion>& filas, FechaHora ahora, const Regional& regional) {
   ResumenGasto resumen;
   for (const RegistroSesion& fila : filas) {
     const std::string mostrado = "$ " + regional.TextoImporte(fila.Gasto);
     const float importe = regional.LeerNumero(std::string_view(mostrado).substr(1)).value_or(0.0f);
+    const auto centavos = static_cast<std::int64_t>(std::llround(static_cast<double>(importe) * 100));
     const int edad = DiasCalendario(fila.Comienzo, ahora);
-    if (edad == 0) {
-      resumen.sngGastoDiario += importe;
-    } else if (edad < 7) {
-      resumen.sngGastoSemanal += importe;
-    } else if (edad < 30) {
-      resumen.sngGastoMensual += importe;
+    CifraGasto* periodo = edad == 0   ? &resumen.curGastoDiario
+                          : edad < 7  ? &resumen.curGastoSemanal
+                          : edad < 30 ? &resumen.curGastoMensual
+                                      : nullptr;
+    for (CifraGasto* cifra : {periodo, &resumen.curGastoTotal}) {
+      if (!cifra) continue;
+      cifra->centavos += centavos;
+      cifra->aproximada += static_cast<double>(centavos);
     }
-    resumen.sngGastoTotal += importe;
   }
   return resumen;
 }
@@ -258,7 +263,7 @@ void BM_ResumirGastosTextoQt(benchmark::State& estado) {
   const RegionalQt regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
   const ResumenGasto nucleo = ResumirGastos(filas, kAhora);
   const ResumenGasto qt = ResumirConTextosQt(filas, kAhora, regional);
-  if (std::memcmp(&nucleo, &qt, sizeof nucleo) != 0) {
+  if (!(nucleo == qt)) {
     estado.SkipWithError("el camino de Qt da otras cifras");
     return;
   }

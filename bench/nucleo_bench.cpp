@@ -56,13 +56,31 @@ void BM_BuscarSaltos(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The same scan, but reading the file first through the program's own file adapter, as the reader must.
+// Cuenta los saltos de cada parte a medida que llega.
+class ContadorDeSaltos final : public ReceptorDeArchivo {
+ public:
+  void Tamanio(std::uint64_t) override {}
+  void Recibir(std::string_view parte) override {
+    const char* p = parte.data();
+    const char* fin = p + parte.size();
+    while (const void* salto = std::memchr(p, '\n', static_cast<std::size_t>(fin - p))) {
+      p = static_cast<const char*>(salto) + 1;
+      ++lineas;
+    }
+  }
+  std::size_t lineas = 0;
+};
+
+// The same scan, but reading the file first through the program's own file adapter, as the reader
+// must: part by part, as the reader gets it.
 void BM_LeerYBuscarSaltos(benchmark::State& state) {
   const std::string& ruta = Archivo(static_cast<std::size_t>(state.range(0)));
   DiscoPosix disco;
   for (auto _ : state) {
-    const LecturaArchivo leido = disco.Leer(ruta);
-    benchmark::DoNotOptimize(ContarSaltos(leido.contenido));
+    ContadorDeSaltos contador;
+    if (disco.LeerPorPartes(ruta, kMaximoRegistro, contador).resultado != LecturaArchivo::Resultado::Leido)
+      state.SkipWithError("not read");
+    benchmark::DoNotOptimize(contador.lineas);
   }
   state.counters["registros/s"] =
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);

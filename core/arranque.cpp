@@ -16,11 +16,12 @@ std::string ElegirDirectorio(Disco& disco, const Directorios& directorios) {
   const char separador = static_cast<char>(std::filesystem::path::preferred_separator);
   const std::string& programa = directorios.programa;
   if (directorios.datos.empty() || disco.Existe(UnirRuta(programa, "net.cfg", separador)) ||
-      disco.Existe(UnirRuta(programa, "activity.log", separador)) || disco.PuedeEscribirEn(programa)) {
+      disco.Existe(UnirRuta(programa, "activity.log", separador)) ||
+      (!directorios.instalado && disco.PuedeEscribirEn(programa))) {
     return programa;
   }
-  // Instalado en una carpeta del sistema: los datos van a la del usuario. Si no se la puede
-  // crear, cada escritura posterior lo dirá con su motivo.
+  // Instalado, o en una carpeta donde no se puede escribir: los datos van a la del usuario. Si no
+  // se la puede crear, cada escritura posterior lo dirá con su motivo.
   static_cast<void>(disco.CrearDirectorio(directorios.datos));
   return directorios.datos;
 }

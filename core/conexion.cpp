@@ -41,7 +41,8 @@ void Cortar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
   std::optional<RegistroSesion> registro;
   std::optional<std::string> motivo;
   if (estado.sngGasto > 0) {
-    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), estado.lngMinutosCobrados, estado.sngGasto};
+    registro = RegistroSesion{estado.dtmComienzo, puertos.reloj.Ahora(), static_cast<float>(estado.lngMinutosCobrados),
+                              estado.sngGasto};
     motivo = AgregarRegistro(puertos.disco, estado.strRutaRegistro, *registro);
   }
   ReiniciarMedidor(estado);

@@ -102,3 +102,14 @@ float ImporteMostrado(float importe) {
   // double que leer de vuelta ese texto; sin escribirlo ni leerlo.
   return static_cast<float>(std::round(valor * 100) / 100);
 }
+
+std::optional<std::int64_t> CentavosMostrados(float importe) {
+  // Por 100 es exacto en double (24 bits más 7); el empate, lejos del cero como al mostrarlo.
+  const double centavos = static_cast<double>(importe) * 100;
+  constexpr double kLimite = 9.2e18;  // un poco menos que 2^63
+  if (!(std::fabs(centavos) < kLimite)) return std::nullopt;
+  // Hasta 2^52 sumar medio es exacto y la conversión trunca hacia el cero; más allá ya es entero.
+  constexpr double kEnteros = 4503599627370496.0;
+  if (std::fabs(centavos) >= kEnteros) return static_cast<std::int64_t>(centavos);
+  return static_cast<std::int64_t>(centavos + std::copysign(0.5, centavos));
+}

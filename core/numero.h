@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,3 +19,7 @@ std::optional<float> LeerDecimalArchivoEn(const char*& cursor, const char* fin);
 // El importe tal como lo muestra el informe (dos decimales) vuelto a leer como número: lo
 // que el resumen suma. Los separadores regionales no cambian el valor, así que no hacen falta.
 float ImporteMostrado(float importe);
+
+// Los centavos de ese mismo importe mostrado, enteros; nada si no caben en 64 bits (más de 92
+// billones) o no es un número.
+std::optional<std::int64_t> CentavosMostrados(float importe);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,8 @@ class Regional {
   virtual ~Regional() = default;
   // Dos decimales, con los separadores y el signo regionales («1.234,50»).
   virtual std::string TextoImporte(float importe) const = 0;
+  // Lo mismo para una cantidad exacta de centavos: -123450 es «-1.234,50».
+  virtual std::string TextoCentavos(std::int64_t centavos) const = 0;
   // Un número escrito según la configuración regional; nada si no lo es.
   virtual std::optional<float> LeerNumero(std::string_view texto) const = 0;
   // Fecha corta y hora con segundos; la fecha sola a medianoche exacta.
@@ -77,23 +81,44 @@ class Regional {
 };
 
 struct LecturaArchivo {
-  enum class Resultado { Leido, NoExiste, Error };
+  enum class Resultado { Leido, NoExiste, Error, DemasiadoGrande };
   Resultado resultado = Resultado::Leido;
-  std::string contenido;
-  std::string motivo;  // el del sistema, cuando hubo error
+  std::string contenido;  // solo en Leer
+  std::string motivo;     // el del sistema, cuando hubo error
+  bool cortado = false;   // Leer: el archivo sigue más allá de lo leído
 };
 
-// Los archivos de datos. Las escrituras no vuelven hasta que los datos están en el disco.
+// Lo que LeerPorPartes va leyendo, en orden; cada parte vale solo durante la llamada.
+class ReceptorDeArchivo {
+ public:
+  virtual ~ReceptorDeArchivo() = default;
+  // Lo que mide el archivo según el sistema, antes de la primera parte: sirve para reservar.
+  virtual void Tamanio(std::uint64_t bytes) = 0;
+  virtual void Recibir(std::string_view parte) = 0;
+};
+
+// Los archivos de datos. Solo se leen y se agregan archivos comunes (un enlace simbólico vale por
+// el archivo al que lleva): una carpeta, una tubería o un dispositivo se rechazan con su motivo,
+// sin abrirlos para esperar en ellos. Las escrituras no vuelven hasta que los datos están en el disco.
 class Disco {
  public:
   virtual ~Disco() = default;
   virtual bool Existe(const std::string& ruta) = 0;
-  [[nodiscard]] virtual LecturaArchivo Leer(const std::string& ruta) = 0;
+  // Los primeros `maximo` bytes del archivo; `cortado` si tiene más.
+  [[nodiscard]] virtual LecturaArchivo Leer(const std::string& ruta, std::size_t maximo) = 0;
+  // Todo el archivo, de a partes de tamaño acotado, sin tenerlo entero en memoria; DemasiadoGrande,
+  // sin leer nada o en cuanto se pasa, si mide más de `maximo` bytes.
+  [[nodiscard]] virtual LecturaArchivo LeerPorPartes(const std::string& ruta, std::uint64_t maximo,
+                                                     ReceptorDeArchivo& receptor) = 0;
   // Agrega `linea` (con su CR LF) al final en una sola escritura, creando el archivo si falta;
   // si el archivo no termina en salto de línea (una escritura cortada), antepone CR LF para que
-  // la línea nueva empiece en su propio renglón. Devuelve el motivo si no pudo.
+  // la línea nueva empiece en su propio renglón, o solo LF si termina en un CR suelto. Devuelve el
+  // motivo si no pudo.
   [[nodiscard]] virtual std::optional<std::string> AgregarLinea(const std::string& ruta, std::string_view linea) = 0;
-  // Crea el archivo o reemplaza su contenido.
+  // Crea el archivo o reemplaza su contenido sin riesgo: escribe uno temporal en la misma carpeta,
+  // lo lleva al disco y recién entonces lo pone en lugar del anterior de una vez. Si algo falla, el
+  // archivo anterior queda intacto; un enlace simbólico se reemplaza, nunca se sigue; un archivo de
+  // solo lectura no se reemplaza.
   [[nodiscard]] virtual std::optional<std::string> Reemplazar(const std::string& ruta, std::string_view contenido) = 0;
   // Si se pueden crear archivos en el directorio.
   virtual bool PuedeEscribirEn(const std::string& directorio) = 0;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "registro.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "numero.h"
 #include "puertos.h"
@@ -15,9 +17,8 @@ std::string TextoRegistro(const RegistroSesion& registro) {
   texto.push_back(',');
   AgregarFechaArchivo(texto, registro.Fin);
   texto.push_back(',');
-  char cifras[16];
-  const auto r = std::to_chars(cifras, cifras + sizeof cifras, registro.Minutos);
-  texto.append(cifras, r.ptr);
+  // Los minutos que cuenta el programa son enteros y salen como tales («12»).
+  AgregarDecimalArchivo(texto, registro.Minutos);
   texto.push_back(',');
   AgregarDecimalArchivo(texto, registro.Gasto);
   texto += "\r\n";
@@ -37,14 +38,6 @@ std::string_view SiguienteCampo(std::string_view& resto, bool& hayComa) {
   return campo;
 }
 
-std::optional<int32_t> LeerEntero(std::string_view texto) {
-  if (!texto.empty() && texto.front() == '+') texto.remove_prefix(1);
-  int32_t valor = 0;
-  const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (texto.empty() || r.ec != std::errc{} || r.ptr != texto.data() + texto.size()) return std::nullopt;
-  return valor;
-}
-
 // Cualquier forma que el lector admite: blancos alrededor de los campos, ".15", signos.
 std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
   bool coma = false;
@@ -52,20 +45,12 @@ std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
   if (!comienzo || !coma) return std::nullopt;
   const auto fin = LeerFechaArchivo(SiguienteCampo(linea, coma));
   if (!fin || !coma) return std::nullopt;
-  const auto minutos = LeerEntero(SiguienteCampo(linea, coma));
+  const auto minutos = LeerDecimalArchivo(SiguienteCampo(linea, coma));
   if (!minutos || !coma) return std::nullopt;
   const auto gasto = LeerDecimalArchivo(SiguienteCampo(linea, coma));
   if (!gasto || coma) return std::nullopt;
   return RegistroSesion{*comienzo, *fin, *minutos, *gasto};
 }
-
-// El último día leído: las fechas seguidas de un registro suelen ser del mismo día, y así ese día
-// no se vuelve a validar ni a contar.
-struct DiaLeido {
-  char texto[10] = {};  // "aaaa-mm-dd"
-  long dias = 0;
-  bool hay = false;
-};
 
 inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
   if (!ultimo.hay || std::memcmp(p, ultimo.texto, sizeof ultimo.texto) != 0) {
@@ -97,7 +82,7 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   const auto horaFin = LeerHoraArchivo(p + 34);
   if (!horaComienzo || !horaFin) return nullptr;
   p += kFechas;
-  // Hasta nueve cifras no desbordan un int32: lo demás, por el camino general.
+  // Hasta nueve cifras enteras caben en 32 bits: lo demás («12.5», más cifras), por el camino general.
   const char* const cifras = p;
   uint32_t minutos = 0;
   while (p < fin && static_cast<unsigned>(*p - '0') <= 9) minutos = minutos * 10 + static_cast<uint32_t>(*p++ - '0');
@@ -107,7 +92,7 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   using std::chrono::seconds;
   registro.Comienzo = FechaHora{seconds{seconds::rep{diaComienzo} * 86400 + *horaComienzo}};
   registro.Fin = FechaHora{seconds{seconds::rep{diaFin} * 86400 + *horaFin}};
-  registro.Minutos = static_cast<int32_t>(minutos);
+  registro.Minutos = static_cast<float>(minutos);
   registro.Gasto = *gasto;
   return p;
 }
@@ -122,21 +107,92 @@ std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea) {
   return LeerLineaGeneral(linea);
 }
 
-LecturaRegistros LeerTextoRegistros(std::string_view texto) {
-  LecturaRegistros lectura;
-  SaltarMarcaUtf8(texto);
-  // Unos 50 bytes por registro: reservar evita copiar la lista mientras crece.
-  lectura.registros.reserve(texto.size() / 48 + 1);
+void LectorRegistros::Tamanio(std::uint64_t bytes) {
+  // Unos 50 bytes por registro: reservar evita copiar la lista mientras crece. Sin tocarla, la
+  // reserva no ocupa memoria de verdad aunque el archivo resulte ser basura.
+  const std::uint64_t acotado = bytes < kMaximoRegistro ? bytes : kMaximoRegistro;
+  lectura_.registros.reserve(static_cast<std::size_t>(acotado / 48 + 1));
+}
 
-  std::size_t numero = 0;
-  DiaLeido dia;
-  const char* p = texto.data();
-  const char* const fin = p + texto.size();
+void LectorRegistros::Ilegible() {
+  if (lectura_.lineasIlegibles++ == 0) lectura_.primeraIlegible = numero_;
+}
+
+// Un trozo de línea sin su salto, que sigue en la próxima parte.
+void LectorRegistros::Guardar(std::string_view trozo) {
+  if (saltando_ || trozo.empty()) return;
+  if (resto_.size() + trozo.size() > largoMaximo_) {
+    ++numero_;
+    Ilegible();
+    resto_.clear();
+    saltando_ = true;
+    return;
+  }
+  resto_.append(trozo);
+}
+
+void LectorRegistros::Recibir(std::string_view parte) {
+  if (alPrincipio_) {
+    // La marca puede llegar repartida entre partes: se juntan sus tres bytes antes de decidir.
+    constexpr std::string_view kMarca = "\xEF\xBB\xBF";
+    const std::size_t faltan = std::min(kMarca.size() - cabeza_.size(), parte.size());
+    cabeza_.append(parte.substr(0, faltan));
+    parte.remove_prefix(faltan);
+    if (cabeza_.size() < kMarca.size() && kMarca.substr(0, cabeza_.size()) == cabeza_) return;
+    alPrincipio_ = false;
+    const std::string cabeza = std::move(cabeza_);
+    if (cabeza != kMarca) Recibir(cabeza);
+  }
+  const char* p = parte.data();
+  const char* const fin = p + parte.size();
+  if (saltando_ || !resto_.empty()) {
+    const char* salto = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
+    if (!salto) {
+      Guardar(parte);
+      return;
+    }
+    const std::size_t largo = static_cast<std::size_t>(salto - p);
+    if (saltando_) {
+      saltando_ = false;
+    } else if (resto_.size() + largo > largoMaximo_) {
+      ++numero_;
+      Ilegible();
+      resto_.clear();
+    } else {
+      resto_.append(p, largo + 1);
+      Lineas(resto_.data(), resto_.data() + resto_.size());
+      resto_.clear();
+    }
+    p = salto + 1;
+  }
+  // Las líneas completas se leen donde están; lo que queda tras el último salto espera la próxima parte.
+  const char* ultimo = fin;
+  while (ultimo > p && ultimo[-1] != '\n') --ultimo;
+  if (ultimo > p) Lineas(p, ultimo);
+  Guardar(std::string_view(ultimo, static_cast<std::size_t>(fin - ultimo)));
+}
+
+LecturaRegistros LectorRegistros::Terminar() {
+  if (alPrincipio_) {
+    // Menos de tres bytes, todos del comienzo de la marca: son texto.
+    alPrincipio_ = false;
+    const std::string cabeza = std::move(cabeza_);
+    Recibir(cabeza);
+  }
+  if (!saltando_ && !resto_.empty()) Lineas(resto_.data(), resto_.data() + resto_.size());
+  resto_.clear();
+  saltando_ = false;
+  return std::move(lectura_);
+}
+
+// Las líneas de [p, fin): todas terminan en LF salvo, al final del archivo, la última.
+void LectorRegistros::Lineas(const char* p, const char* const fin) {
+  std::vector<RegistroSesion>& registros = lectura_.registros;
   while (p < fin) {
-    ++numero;
+    ++numero_;
     // Una línea del escritor se lee de corrido, sin buscar antes su final; vale si termina ahí.
     RegistroSesion registro;
-    if (const char* q = LeerFormaDelEscritor(p, fin, registro, dia)) {
+    if (const char* q = LeerFormaDelEscritor(p, fin, registro, dia_)) {
       const char* siguiente = nullptr;
       if (q == fin) {
         siguiente = fin;
@@ -148,8 +204,10 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto) {
         else if (q[1] == '\n')
           siguiente = q + 2;
       }
-      if (siguiente) {
-        lectura.registros.push_back(registro);
+      // El largo de una línea cuenta su CR, como en el camino general.
+      const auto largo = static_cast<std::size_t>(q - p) + (q < fin && *q == '\r');
+      if (siguiente && largo <= largoMaximo_) {
+        registros.push_back(registro);
         p = siguiente;
         continue;
       }
@@ -160,18 +218,28 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto) {
     std::string_view linea(p, static_cast<std::size_t>(finLinea - p));
     p = salto ? salto + 1 : fin;
 
+    if (linea.size() > largoMaximo_) {
+      Ilegible();
+      continue;
+    }
     if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
     std::size_t blancos = 0;
     while (blancos < linea.size() && EsBlanco(linea[blancos])) ++blancos;
     if (blancos == linea.size()) continue;
 
     if (auto leido = LeerLineaGeneral(linea)) {
-      lectura.registros.push_back(*leido);
+      registros.push_back(*leido);
     } else {
-      if (lectura.lineasIlegibles++ == 0) lectura.primeraIlegible = numero;
+      Ilegible();
     }
   }
-  return lectura;
+}
+
+LecturaRegistros LeerTextoRegistros(std::string_view texto) {
+  LectorRegistros lector;
+  lector.Tamanio(texto.size());
+  lector.Recibir(texto);
+  return lector.Terminar();
 }
 
 std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta, const RegistroSesion& registro) {
@@ -179,19 +247,20 @@ std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta
 }
 
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta) {
-  LecturaArchivo archivo = disco.Leer(ruta);
-  switch (archivo.resultado) {
-    case LecturaArchivo::Resultado::NoExiste: {
-      LecturaRegistros lectura;
-      lectura.falta = true;
-      return lectura;
+  LecturaRegistros lectura;
+  try {
+    LectorRegistros lector;
+    const LecturaArchivo archivo = disco.LeerPorPartes(ruta, kMaximoRegistro, lector);
+    switch (archivo.resultado) {
+      case LecturaArchivo::Resultado::Leido: return lector.Terminar();
+      case LecturaArchivo::Resultado::NoExiste: lectura.falta = true; break;
+      case LecturaArchivo::Resultado::Error: lectura.error = archivo.motivo; break;
+      case LecturaArchivo::Resultado::DemasiadoGrande: lectura.demasiadoGrande = true; break;
     }
-    case LecturaArchivo::Resultado::Error: {
-      LecturaRegistros lectura;
-      lectura.error = archivo.motivo;
-      return lectura;
-    }
-    case LecturaArchivo::Resultado::Leido: break;
+  } catch (const std::bad_alloc&) {
+    // Lo leído ya se soltó al salir del bloque: el programa, y la conexión que mide, siguen.
+    lectura = LecturaRegistros{};
+    lectura.sinMemoria = true;
   }
-  return LeerTextoRegistros(archivo.contenido);
+  return lectura;
 }

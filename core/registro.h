@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "fecha.h"
-
-class Disco;
+#include "puertos.h"
 
 // Una conexión cobrada, una línea de activity.log.
 struct RegistroSesion {
   FechaHora Comienzo{};
   FechaHora Fin{};
-  int32_t Minutos = 0;
+  float Minutos = 0;  // se escriben enteros, pero el formato los lee como número («12.5»)
   float Gasto = 0;
 
   friend bool operator==(const RegistroSesion&, const RegistroSesion&) = default;
@@ -26,8 +25,50 @@ struct LecturaRegistros {
   std::vector<RegistroSesion> registros;  // en el orden del archivo
   bool falta = false;                     // no había archivo
   std::string error;                      // el motivo, si no se pudo leer
+  bool demasiadoGrande = false;           // pasaba de kMaximoRegistro: no se leyó
+  bool sinMemoria = false;                // no hubo memoria para tantos registros
   std::size_t lineasIlegibles = 0;
   std::size_t primeraIlegible = 0;  // número de línea, desde 1; 0 si no hubo
+};
+
+// Lo más que el informe lee de activity.log: unos cinco millones de conexiones, siglos de uso; más
+// que eso no es un registro de verdad (un archivo disperso, uno que no para de crecer).
+constexpr std::uint64_t kMaximoRegistro = std::uint64_t{256} << 20;
+// Una línea del programa tiene unos 50 bytes; una más larga que esto es ilegible y no se guarda.
+constexpr std::size_t kLargoMaximoDeLinea = 4096;
+
+// El último día leído: las fechas seguidas de un registro suelen ser del mismo día, y así ese día
+// no se vuelve a validar ni a contar.
+struct DiaLeido {
+  char texto[10] = {};  // "aaaa-mm-dd"
+  long dias = 0;
+  bool hay = false;
+};
+
+// Lee activity.log a medida que llegan sus partes: no guarda más que los registros y el trozo de
+// línea que queda entre dos partes (a lo sumo el largo máximo de una línea). Salta las líneas en
+// blanco y cuenta las ilegibles, con las demasiado largas.
+class LectorRegistros final : public ReceptorDeArchivo {
+ public:
+  explicit LectorRegistros(std::size_t largoMaximo = kLargoMaximoDeLinea) : largoMaximo_(largoMaximo) {}
+  void Tamanio(std::uint64_t bytes) override;
+  void Recibir(std::string_view parte) override;
+  // Lo leído, con la última línea aunque no termine en salto.
+  LecturaRegistros Terminar();
+
+ private:
+  void Lineas(const char* p, const char* fin);
+  void Ilegible();
+  void Guardar(std::string_view trozo);
+
+  std::size_t largoMaximo_;
+  LecturaRegistros lectura_;
+  std::size_t numero_ = 0;  // de la última línea empezada
+  DiaLeido dia_;
+  std::string cabeza_;  // los primeros bytes, hasta saber si son la marca UTF-8
+  bool alPrincipio_ = true;
+  std::string resto_;      // la línea empezada en una parte anterior
+  bool saltando_ = false;  // dentro de una línea demasiado larga, ya contada
 };
 
 // La línea del registro con su CR LF.
@@ -36,7 +77,7 @@ std::string TextoRegistro(const RegistroSesion& registro);
 // Una línea sin su salto; nada si no es un registro.
 std::optional<RegistroSesion> LeerLineaRegistro(std::string_view linea);
 
-// Todo el contenido de un activity.log: salta las líneas en blanco y cuenta las ilegibles.
+// Todo el contenido de un activity.log de una vez, como LectorRegistros.
 LecturaRegistros LeerTextoRegistros(std::string_view texto);
 
 // Devuelve el motivo si no se pudo escribir.

@@ -172,8 +172,10 @@ RespuestaPrecios PedirPrecios(Puertos& puertos, const Tarifa& propuestas, AlCanc
 }
 
 void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
-  const LecturaArchivo archivo = puertos.disco.Leer(estado.strRutaConfig);
-  if (archivo.resultado == LecturaArchivo::Resultado::Leido) {
+  const LecturaArchivo archivo = puertos.disco.Leer(estado.strRutaConfig, kMaximoNetCfg);
+  // Solo cuenta la primera línea: si ni ella entra en lo leído, el archivo no es un net.cfg.
+  const bool lineaEntera = !archivo.cortado || archivo.contenido.find_first_of("\r\n") != std::string::npos;
+  if (archivo.resultado == LecturaArchivo::Resultado::Leido && lineaEntera) {
     if (const auto tarifa = LeerTextoTarifa(archivo.contenido)) {
       estado.tarifa = *tarifa;
       return;

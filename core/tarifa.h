@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct Tarifa {
   float sngPrecioAlta = 0;
   float sngPrecioBaja = 0;
 };
+
+// Lo que se lee de net.cfg: su línea tiene unos 15 bytes; lo que siga no se mira.
+constexpr std::size_t kMaximoNetCfg = 4096;
 
 // La única línea de net.cfg, con su CR LF.
 std::string TextoTarifa(const Tarifa& tarifa);

@@ -127,7 +127,8 @@ void frmInformes::Abrir() {
   raise();
   activateWindow();
   AvisarLectura();
-  // El aviso se abre sobre la ventana principal; al cerrarlo, el teclado vuelve al informe.
+  // El aviso es del informe (main.cpp hace que los cuadros vayan sobre él mientras se ve); al
+  // cerrarlo, el teclado vuelve al informe.
   raise();
   activateWindow();
 }
@@ -149,17 +150,21 @@ void frmInformes::Cargar() {
 
   const ResumenGasto resumen = ResumirGastos(modelo->Filas(), puertos_.reloj.Ahora());
   const Regional& regional = puertos_.regional;
-  auto importe = [&regional](float valor) { return QStringLiteral("$ ") + Texto(regional.TextoImporte(valor)); };
-  txtGastoDiario->setText(importe(resumen.sngGastoDiario));
-  txtGastoSemanal->setText(importe(resumen.sngGastoSemanal));
-  txtGastoMensual->setText(importe(resumen.sngGastoMensual));
-  txtGastoTotal->setText(importe(resumen.sngGastoTotal));
+  txtGastoDiario->setText(Texto(TextoCifra(resumen.curGastoDiario, regional)));
+  txtGastoSemanal->setText(Texto(TextoCifra(resumen.curGastoSemanal, regional)));
+  txtGastoMensual->setText(Texto(TextoCifra(resumen.curGastoMensual, regional)));
+  txtGastoTotal->setText(Texto(TextoCifra(resumen.curGastoTotal, regional)));
 }
 
 void frmInformes::AvisarLectura() {
   std::string texto;
   if (lectura_.falta) {
     texto = "No se encontró el archivo activity.log.";
+  } else if (lectura_.demasiadoGrande) {
+    texto = "El archivo activity.log mide más de " + std::to_string(kMaximoRegistro >> 20) +
+            " MB: es demasiado grande para un registro de conexiones, y el informe no lo lee.";
+  } else if (lectura_.sinMemoria) {
+    texto = "No hay memoria suficiente para leer el archivo activity.log.";
   } else if (!lectura_.error.empty()) {
     texto = "No se pudo leer el archivo activity.log: " + lectura_.error + ".";
   } else if (lectura_.lineasIlegibles > 0) {

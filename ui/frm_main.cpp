@@ -266,6 +266,11 @@ void frmMain::showEvent(QShowEvent* evento) {
   Tray1->Revisar();
 }
 
+QWidget* frmMain::VentanaDeLosMensajes() {
+  if (informe_ && informe_->isVisible() && !informe_->isMinimized()) return informe_;
+  return this;
+}
+
 void frmMain::AbrirInforme() {
   // Uno cerrado espera su borrado: se abre otro, que vuelve a cargar.
   if (informe_ && informe_->isVisible()) {

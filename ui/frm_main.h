@@ -31,6 +31,9 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Usar(Puertos& puertos);
   // La carga de la ventana: el arranque, antes de que se muestre por primera vez.
   void Cargar(const Directorios& directorios);
+  // Sobre qué ventana van los mensajes: el informe mientras está abierto y a la vista, para que la
+  // ventana principal no se meta entre los dos; si no, esta.
+  QWidget* VentanaDeLosMensajes();
 
   void MostrarTiempo(const std::string& texto) override;
   void MostrarGasto(const std::string& texto) override;

@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
   // Pedido durante el arranque: exec() ya no lo vería, y no hay nada que cortar ni guardar.
   if (programa.TerminacionPedida()) return 0;
   dialogos.FijarPadre(&ventana);
+  dialogos.ElegirPadre([&ventana] { return ventana.VentanaDeLosMensajes(); });
   ventana.show();
   return QApplication::exec();
 }

@@ -2,14 +2,15 @@
 #include "disco_posix.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 std::string MotivoDelSistema(int numeroError) {
@@ -37,6 +38,7 @@ namespace {
 struct Descriptor {
   int fd;
   explicit Descriptor(int f) : fd(f) {}
+  Descriptor(Descriptor&& otro) noexcept : fd(otro.fd) { otro.fd = -1; }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
@@ -78,6 +80,15 @@ bool Sincronizar(int fd) {
 
 }  // namespace
 
+std::string MotivoNoEsArchivo(unsigned modo) {
+  const mode_t tipo = static_cast<mode_t>(modo);
+  if (S_ISDIR(tipo)) return MotivoDelSistema(EISDIR);
+  if (S_ISFIFO(tipo)) return "es una tubería (FIFO), no un archivo común";
+  if (S_ISCHR(tipo) || S_ISBLK(tipo)) return "es un dispositivo, no un archivo común";
+  if (S_ISSOCK(tipo)) return "es un socket, no un archivo común";
+  return "no es un archivo común";
+}
+
 bool DiscoPosix::Existe(const std::string& ruta) {
   struct stat st;
   return ::stat(ruta.c_str(), &st) == 0;
@@ -85,83 +96,123 @@ bool DiscoPosix::Existe(const std::string& ruta) {
 
 namespace {
 
-// El informe lee todo activity.log en memoria recién pedida, y cada página de 4 KiB que se toca por
-// primera vez es una falta de página: en un registro de decenas de MB eso costaba más que leerlo.
-// Con páginas de 2 MiB son 500 veces menos; si el sistema no las da, no cambia nada.
-void PedirPaginasGrandes(char* datos, std::size_t largo) {
-#ifdef MADV_HUGEPAGE
-  // Solo las páginas grandes enteras que caen dentro del texto.
-  constexpr std::size_t kGrande = std::size_t{2} << 20;
-  const std::size_t desfase = (kGrande - reinterpret_cast<std::uintptr_t>(datos) % kGrande) % kGrande;
-  if (largo > desfase && largo - desfase >= kGrande)
-    ::madvise(datos + desfase, (largo - desfase) / kGrande * kGrande, MADV_HUGEPAGE);
-#else
-  (void)datos;
-  (void)largo;
-#endif
+// Las partes de LeerPorPartes: caben en la caché del procesador, que las vuelve a usar en cada lectura.
+constexpr std::size_t kParte = std::size_t{64} << 10;
+
+// Abre para leer solo un archivo común. Se mira antes de abrir, porque abrir una tubería o un
+// dispositivo puede esperar o tener efectos; y O_NONBLOCK por si cambió entre tanto.
+Descriptor AbrirParaLeer(const std::string& ruta, LecturaArchivo& lectura, struct stat& st) {
+  auto fallo = [&lectura](int error) {
+    lectura.resultado = error == ENOENT ? LecturaArchivo::Resultado::NoExiste : LecturaArchivo::Resultado::Error;
+    lectura.motivo = MotivoDelSistema(error);
+    return Descriptor(-1);
+  };
+  auto noEsArchivo = [&lectura](mode_t modo) {
+    lectura.resultado = LecturaArchivo::Resultado::Error;
+    lectura.motivo = MotivoNoEsArchivo(modo);
+    return Descriptor(-1);
+  };
+  if (::stat(ruta.c_str(), &st) != 0) return fallo(errno);
+  if (!S_ISREG(st.st_mode)) return noEsArchivo(st.st_mode);
+  Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (archivo.fd < 0) return fallo(errno);
+  if (::fstat(archivo.fd, &st) != 0) return fallo(errno);
+  if (!S_ISREG(st.st_mode)) return noEsArchivo(st.st_mode);
+  return archivo;
+}
+
+// read(2) que sigue tras una señal; -1 con errno si falló.
+ssize_t LeerAlgo(int fd, char* destino, std::size_t largo) {
+  for (;;) {
+    const ssize_t n = ::read(fd, destino, largo);
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 }  // namespace
 
-LecturaArchivo DiscoPosix::Leer(const std::string& ruta) {
+LecturaArchivo DiscoPosix::Leer(const std::string& ruta, std::size_t maximo) {
   LecturaArchivo lectura;
-  Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
-  if (archivo.fd < 0) {
-    lectura.resultado = errno == ENOENT ? LecturaArchivo::Resultado::NoExiste : LecturaArchivo::Resultado::Error;
-    lectura.motivo = MotivoDelSistema(errno);
-    return lectura;
-  }
   struct stat st;
-  if (::fstat(archivo.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    lectura.resultado = LecturaArchivo::Resultado::Error;
-    lectura.motivo = MotivoDelSistema(S_ISDIR(st.st_mode) ? EISDIR : errno);
-    return lectura;
-  }
-  if (S_ISREG(st.st_mode)) {
-    lectura.contenido.reserve(static_cast<std::size_t>(st.st_size));
-    PedirPaginasGrandes(lectura.contenido.data(), lectura.contenido.capacity());
-  }
-  char bloque[1 << 16];
-  for (;;) {
-    // Con el tamaño conocido se lee directo en el texto, sin copiar.
-    const std::size_t libre = lectura.contenido.capacity() - lectura.contenido.size();
-    if (libre >= sizeof bloque) {
-      const std::size_t antes = lectura.contenido.size();
-      lectura.contenido.resize(lectura.contenido.capacity());
-      const ssize_t n = ::read(archivo.fd, lectura.contenido.data() + antes, libre);
-      lectura.contenido.resize(antes + (n > 0 ? static_cast<std::size_t>(n) : 0));
-      if (n > 0) continue;
-      if (n == 0) break;
-    } else {
-      const ssize_t n = ::read(archivo.fd, bloque, sizeof bloque);
-      if (n > 0) {
-        lectura.contenido.append(bloque, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n == 0) break;
+  Descriptor archivo = AbrirParaLeer(ruta, lectura, st);
+  if (archivo.fd < 0) return lectura;
+  // Un byte más que el máximo dice si el archivo sigue.
+  const std::size_t pedido = maximo == SIZE_MAX ? maximo : maximo + 1;
+  std::string& contenido = lectura.contenido;
+  while (contenido.size() < pedido) {
+    const std::size_t antes = contenido.size();
+    const std::size_t parte = std::min<std::size_t>(pedido - antes, std::size_t{64} << 10);
+    contenido.resize(antes + parte);
+    const ssize_t n = LeerAlgo(archivo.fd, contenido.data() + antes, parte);
+    if (n < 0) {
+      lectura.resultado = LecturaArchivo::Resultado::Error;
+      lectura.motivo = MotivoDelSistema(errno);
+      contenido.clear();
+      return lectura;
     }
-    if (errno == EINTR) continue;
-    lectura.resultado = LecturaArchivo::Resultado::Error;
-    lectura.motivo = MotivoDelSistema(errno);
-    lectura.contenido.clear();
+    contenido.resize(antes + static_cast<std::size_t>(n));
+    if (n == 0) break;
+  }
+  if (contenido.size() > maximo) {
+    contenido.resize(maximo);
+    lectura.cortado = true;
+  }
+  return lectura;
+}
+
+LecturaArchivo DiscoPosix::LeerPorPartes(const std::string& ruta, std::uint64_t maximo, ReceptorDeArchivo& receptor) {
+  LecturaArchivo lectura;
+  struct stat st;
+  Descriptor archivo = AbrirParaLeer(ruta, lectura, st);
+  if (archivo.fd < 0) return lectura;
+  auto demasiadoGrande = [&lectura] {
+    lectura.resultado = LecturaArchivo::Resultado::DemasiadoGrande;
     return lectura;
+  };
+  const auto tamanio = static_cast<std::uint64_t>(st.st_size);
+  if (tamanio > maximo) return demasiadoGrande();
+  receptor.Tamanio(tamanio);
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(archivo.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  const std::unique_ptr<char[]> parte(new char[kParte]);
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = LeerAlgo(archivo.fd, parte.get(), kParte);
+    if (n == 0) break;
+    if (n < 0) {
+      lectura.resultado = LecturaArchivo::Resultado::Error;
+      lectura.motivo = MotivoDelSistema(errno);
+      return lectura;
+    }
+    // Un archivo que crece mientras se lee tampoco pasa del máximo.
+    total += static_cast<std::uint64_t>(n);
+    if (total > maximo) return demasiadoGrande();
+    receptor.Recibir(std::string_view(parte.get(), static_cast<std::size_t>(n)));
   }
   return lectura;
 }
 
 std::optional<std::string> DiscoPosix::AgregarLinea(const std::string& ruta, std::string_view linea) {
-  Descriptor archivo(::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (archivo.fd < 0) return MotivoDelSistema(errno);
+  // Como al leer: una tubería sin lector dejaría la ventana esperando antes de colgar, y un
+  // dispositivo (/dev/null) se tragaría el registro sin que nadie lo sepa.
   struct stat st;
+  if (::stat(ruta.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return MotivoNoEsArchivo(st.st_mode);
+  Descriptor archivo(::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+  if (archivo.fd < 0) return MotivoDelSistema(errno);
   if (::fstat(archivo.fd, &st) != 0) return MotivoDelSistema(errno);
-  if (S_ISDIR(st.st_mode)) return MotivoDelSistema(EISDIR);
+  if (!S_ISREG(st.st_mode)) return MotivoNoEsArchivo(st.st_mode);
 
   std::string datos;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (st.st_size > 0) {
     char ultimo = '\n';
-    Descriptor lectura(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
-    if (lectura.fd >= 0 && ::pread(lectura.fd, &ultimo, 1, st.st_size - 1) == 1 && ultimo != '\n') {
-      datos = "\r\n";
+    Descriptor lectura(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (lectura.fd >= 0 && ::pread(lectura.fd, &ultimo, 1, st.st_size - 1) == 1) {
+      // Tras un CR suelto basta el LF: otro CR LF dejaría "\r\r\n" y estropearía esa línea.
+      if (ultimo == '\r')
+        datos = "\n";
+      else if (ultimo != '\n')
+        datos = "\r\n";
     }
   }
   datos.append(linea);
@@ -170,7 +221,7 @@ std::optional<std::string> DiscoPosix::AgregarLinea(const std::string& ruta, std
     const int error = errno;
     // Una escritura a medias no debe dejar media línea, salvo que otro haya escrito después.
     struct stat despues;
-    if (S_ISREG(st.st_mode) && ::fstat(archivo.fd, &despues) == 0 && despues.st_size > st.st_size &&
+    if (::fstat(archivo.fd, &despues) == 0 && despues.st_size > st.st_size &&
         despues.st_size < st.st_size + static_cast<off_t>(datos.size())) {
       if (::ftruncate(archivo.fd, st.st_size) != 0) {
         // Nada más que hacer: el lector cuenta esa línea como ilegible.
@@ -184,11 +235,40 @@ std::optional<std::string> DiscoPosix::AgregarLinea(const std::string& ruta, std
 }
 
 std::optional<std::string> DiscoPosix::Reemplazar(const std::string& ruta, std::string_view contenido) {
-  Descriptor archivo(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (archivo.fd < 0) return MotivoDelSistema(errno);
-  if (!EscribirTodo(archivo.fd, contenido.data(), contenido.size())) return MotivoDelSistema(errno);
-  if (!Sincronizar(archivo.fd)) return MotivoDelSistema(errno);
-  if (archivo.Cerrar() != 0) return MotivoDelSistema(errno);
+  struct stat previo;
+  const bool habia = ::lstat(ruta.c_str(), &previo) == 0;
+  if (habia && S_ISDIR(previo.st_mode)) return MotivoDelSistema(EISDIR);
+  // rename pasaría por encima de un archivo de solo lectura: se lo respeta como si se lo escribiera.
+  if (habia && S_ISREG(previo.st_mode) && ::faccessat(AT_FDCWD, ruta.c_str(), W_OK, AT_EACCESS) != 0)
+    return MotivoDelSistema(errno);
+
+  const std::filesystem::path destino(ruta);
+  const std::filesystem::path carpeta = destino.has_parent_path() ? destino.parent_path() : ".";
+  // El temporal, junto al archivo (rename no cruza sistemas de archivos) y con un nombre que no pisa nada.
+  std::string temporal;
+  Descriptor archivo(-1);
+  for (unsigned intento = 0; archivo.fd < 0; ++intento) {
+    temporal = (carpeta / ("." + destino.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                           std::to_string(intento) + ".tmp"))
+                   .string();
+    archivo.fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (archivo.fd < 0 && (errno != EEXIST || intento >= 100)) return MotivoDelSistema(errno);
+  }
+  auto fallo = [&temporal](int error) {
+    ::unlink(temporal.c_str());
+    return MotivoDelSistema(error);
+  };
+  if (!EscribirTodo(archivo.fd, contenido.data(), contenido.size())) return fallo(errno);
+  // Los permisos que el usuario le había dado al archivo siguen con el nuevo.
+  if (habia && S_ISREG(previo.st_mode) && ::fchmod(archivo.fd, previo.st_mode & 07777) != 0) {
+    // Quedan los de un archivo nuevo: no es motivo para no guardar los precios.
+  }
+  if (!Sincronizar(archivo.fd)) return fallo(errno);
+  if (archivo.Cerrar() != 0) return fallo(errno);
+  if (::rename(temporal.c_str(), ruta.c_str()) != 0) return fallo(errno);
+  // Que el cambio de nombre también llegue al disco; si la carpeta no se deja, el archivo ya está en su lugar.
+  Descriptor directorio(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directorio.fd >= 0) static_cast<void>(Sincronizar(directorio.fd));
   return std::nullopt;
 }
 

@@ -5,9 +5,16 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+QWidget* DialogosQt::Padre() const {
+  if (elegir_) {
+    if (QWidget* elegido = elegir_()) return elegido;
+  }
+  return padre_;
+}
+
 std::optional<std::string> DialogosQt::PedirTexto(const std::string& pregunta, const std::string& titulo,
                                                   const std::string& predeterminado) {
-  QInputDialog cuadro(padre_);
+  QInputDialog cuadro(Padre());
   cuadro.setObjectName(QStringLiteral("PedirTexto"));
   cuadro.setInputMode(QInputDialog::TextInput);
   cuadro.setWindowTitle(QString::fromStdString(titulo));
@@ -25,7 +32,7 @@ void DialogosQt::MostrarMensaje(const std::string& texto, Botones botones, Icono
     case Botones::Aceptar: estandar = QMessageBox::Ok; break;
   }
   QMessageBox cuadro(icono == Icono::Exclamacion ? QMessageBox::Warning : QMessageBox::NoIcon,
-                     QString::fromStdString(titulo), QString::fromStdString(texto), estandar, padre_);
+                     QString::fromStdString(titulo), QString::fromStdString(texto), estandar, Padre());
   cuadro.setObjectName(QStringLiteral("MostrarMensaje"));
   if (QAbstractButton* aceptar = cuadro.button(QMessageBox::Ok)) aceptar->setText(QStringLiteral("Aceptar"));
   Ejecutar(cuadro);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "puertos.h"
@@ -14,6 +16,8 @@ class DialogosQt final : public Dialogos {
  public:
   explicit DialogosQt(QWidget* padre = nullptr) : padre_(padre) {}
   void FijarPadre(QWidget* padre) { padre_ = padre; }
+  // La ventana de cada cuadro, elegida al abrirlo (la que está a la vista); nada: la fijada.
+  void ElegirPadre(std::function<QWidget*()> elegir) { elegir_ = std::move(elegir); }
   std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
                                         const std::string& predeterminado) override;
   void MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) override;
@@ -21,8 +25,10 @@ class DialogosQt final : public Dialogos {
   void Abandonar();
 
  private:
+  QWidget* Padre() const;
   int Ejecutar(QDialog& cuadro);
 
   QPointer<QWidget> padre_;
+  std::function<QWidget*()> elegir_;
   std::vector<QPointer<QDialog>> abiertos_;
 };

@@ -21,17 +21,54 @@ std::optional<std::string> Contar(const char* que, const std::string& ruta, std:
 
 bool DiscoConDiagnostico::Existe(const std::string& ruta) { return disco_.Existe(ruta); }
 
-LecturaArchivo DiscoConDiagnostico::Leer(const std::string& ruta) {
-  LecturaArchivo lectura = disco_.Leer(ruta);
+namespace {
+
+void ContarLectura(const LecturaArchivo& lectura, const std::string& ruta, std::uint64_t bytes, std::uint64_t maximo) {
   switch (lectura.resultado) {
     case LecturaArchivo::Resultado::Leido:
-      qCDebug(lcRegistro, "leídos %zu bytes de %s", lectura.contenido.size(), Texto(ruta));
+      qCDebug(lcRegistro, "leídos %llu bytes de %s%s", static_cast<unsigned long long>(bytes), Texto(ruta),
+              lectura.cortado ? " (sigue más allá)" : "");
       break;
     case LecturaArchivo::Resultado::NoExiste: qCDebug(lcRegistro, "no existe %s", Texto(ruta)); break;
     case LecturaArchivo::Resultado::Error:
       qCWarning(lcRegistro, "no se pudo leer %s: %s", Texto(ruta), Texto(lectura.motivo));
       break;
+    case LecturaArchivo::Resultado::DemasiadoGrande:
+      qCWarning(lcRegistro, "no se leyó %s: mide más de %llu bytes", Texto(ruta),
+                static_cast<unsigned long long>(maximo));
+      break;
   }
+}
+
+// Cuenta los bytes que pasan hacia el receptor de verdad.
+class ReceptorContado final : public ReceptorDeArchivo {
+ public:
+  explicit ReceptorContado(ReceptorDeArchivo& receptor) : receptor_(receptor) {}
+  void Tamanio(std::uint64_t bytes) override { receptor_.Tamanio(bytes); }
+  void Recibir(std::string_view parte) override {
+    bytes_ += parte.size();
+    receptor_.Recibir(parte);
+  }
+  std::uint64_t Bytes() const { return bytes_; }
+
+ private:
+  ReceptorDeArchivo& receptor_;
+  std::uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+LecturaArchivo DiscoConDiagnostico::Leer(const std::string& ruta, std::size_t maximo) {
+  LecturaArchivo lectura = disco_.Leer(ruta, maximo);
+  ContarLectura(lectura, ruta, lectura.contenido.size(), maximo);
+  return lectura;
+}
+
+LecturaArchivo DiscoConDiagnostico::LeerPorPartes(const std::string& ruta, std::uint64_t maximo,
+                                                  ReceptorDeArchivo& receptor) {
+  ReceptorContado contado(receptor);
+  LecturaArchivo lectura = disco_.LeerPorPartes(ruta, maximo, contado);
+  ContarLectura(lectura, ruta, contado.Bytes(), maximo);
   return lectura;
 }
 

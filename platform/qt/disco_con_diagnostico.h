@@ -10,7 +10,8 @@ class DiscoConDiagnostico final : public Disco {
   explicit DiscoConDiagnostico(Disco& disco) : disco_(disco) {}
 
   bool Existe(const std::string& ruta) override;
-  LecturaArchivo Leer(const std::string& ruta) override;
+  LecturaArchivo Leer(const std::string& ruta, std::size_t maximo) override;
+  LecturaArchivo LeerPorPartes(const std::string& ruta, std::uint64_t maximo, ReceptorDeArchivo& receptor) override;
   std::optional<std::string> AgregarLinea(const std::string& ruta, std::string_view linea) override;
   std::optional<std::string> Reemplazar(const std::string& ruta, std::string_view contenido) override;
   bool PuedeEscribirEn(const std::string& directorio) override;

@@ -37,6 +37,19 @@ std::string RegionalQt::TextoImporte(float importe) const {
   return locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
 }
 
+std::string RegionalQt::TextoCentavos(std::int64_t centavos) const {
+  // La parte entera con los miles regionales, y los centavos detrás: exacto en todo el rango de 64
+  // bits, donde pasar por un double ya no lo sería.
+  const bool negativo = centavos < 0;
+  const std::uint64_t absolutos =
+      negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos);
+  const auto fraccion = static_cast<int>(absolutos % 100);
+  QString texto = locale_.toString(static_cast<qulonglong>(absolutos / 100)) + locale_.decimalPoint() +
+                  locale_.toString(fraccion / 10) + locale_.toString(fraccion % 10);
+  if (negativo) texto.prepend(locale_.negativeSign());
+  return texto.toStdString();
+}
+
 std::optional<float> RegionalQt::LeerNumero(std::string_view texto) const {
   bool ok = false;
   const float valor =

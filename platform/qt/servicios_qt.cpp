@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "regional_qt.h"
@@ -31,7 +32,26 @@ void ProgramaQt::Terminar() {
 // cleanPath ya quita el separador final, salvo en la raíz («/», «C:/»), donde debe quedar.
 std::string RutaNativa(const QString& ruta) { return QDir::toNativeSeparators(QDir::cleanPath(ruta)).toStdString(); }
 
+bool EsCarpetaDeInstalacion(const QString& directorio, const QStringList& instaladas) {
+  // Por la ruta verdadera: /bin es /usr/bin en Debian, y un enlace no convierte nada en portátil.
+  const QString real = QFileInfo(directorio).canonicalFilePath();
+  if (real.isEmpty()) return false;
+#ifdef _WIN32
+  constexpr Qt::CaseSensitivity kMayusculas = Qt::CaseInsensitive;
+#else
+  constexpr Qt::CaseSensitivity kMayusculas = Qt::CaseSensitive;
+#endif
+  for (const QString& instalada : instaladas) {
+    const QString otra = QFileInfo(instalada).canonicalFilePath();
+    if (!otra.isEmpty() && real.compare(otra, kMayusculas) == 0) return true;
+  }
+  return false;
+}
+
 Directorios DirectoriosDelPrograma() {
+  const QString programa = QCoreApplication::applicationDirPath();
   const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return {RutaNativa(QCoreApplication::applicationDirPath()), datos.isEmpty() ? std::string() : RutaNativa(datos)};
+  const bool instalado = EsCarpetaDeInstalacion(
+      programa, {QStringLiteral(CRONOTASA_CARPETA_INSTALADA), QStringLiteral(CRONOTASA_CARPETA_DEL_PAQUETE)});
+  return {RutaNativa(programa), datos.isEmpty() ? std::string() : RutaNativa(datos), instalado};
 }

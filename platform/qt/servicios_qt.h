@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include "arranque.h"
@@ -44,6 +45,9 @@ class ProgramaQt final : public QObject, public Programa {
 // Una ruta de directorio con separadores nativos y sin separador final salvo en la raíz.
 std::string RutaNativa(const QString& ruta);
 
+// Si el directorio es, de verdad (siguiendo enlaces), alguno de los de instalación.
+bool EsCarpetaDeInstalacion(const QString& directorio, const QStringList& instaladas);
+
 // El directorio del archivo del programa, con separadores nativos y sin separador final salvo en la
-// raíz; y el de datos del usuario, por si aquel no se puede escribir.
+// raíz; el de datos del usuario, por si aquel no se puede escribir; y si es el programa instalado.
 Directorios DirectoriosDelPrograma();

@@ -4,12 +4,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
 
-constexpr DWORD kRutaInvalida = 0xE0000001;  // propio: la ruta no es UTF-8 válido
-constexpr DWORD kEsCarpeta = 0xE0000003;     // propio: una carpeta donde va un archivo
+constexpr DWORD kRutaInvalida = 0xE0000001;   // propio: la ruta no es UTF-8 válido
+constexpr DWORD kEsDispositivo = 0xE0000002;  // propio: un dispositivo («NUL», «COM1»), no un archivo en disco
+constexpr DWORD kEsCarpeta = 0xE0000003;      // propio: una carpeta donde va un archivo
+constexpr DWORD kEsTuberia = 0xE0000004;      // propio: una tubería, no un archivo en disco
 
 std::wstring Ancha(const std::string& texto, bool& valida) {
   valida = true;
@@ -40,6 +44,7 @@ std::string Angosta(const std::wstring& texto) {
 struct Manejador {
   HANDLE h;
   explicit Manejador(HANDLE m) : h(m) {}
+  Manejador(Manejador&& otro) noexcept : h(otro.h) { otro.h = INVALID_HANDLE_VALUE; }
   Manejador(const Manejador&) = delete;
   Manejador& operator=(const Manejador&) = delete;
   ~Manejador() {
@@ -70,6 +75,15 @@ bool EscribirTodo(HANDLE h, const char* datos, std::size_t largo) {
 }
 
 std::string Motivo() { return MotivoDeWindows(GetLastError()); }
+
+// Por qué lo abierto no es un archivo en disco, o 0 si lo es.
+DWORD NoEsArchivoComun(HANDLE h) {
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: return 0;
+    case FILE_TYPE_PIPE: return kEsTuberia;
+    default: return kEsDispositivo;
+  }
+}
 
 // CreateFileW da ERROR_ACCESS_DENIED también cuando la ruta es una carpeta: eso se dice como tal.
 DWORD ErrorAlAbrir(const std::wstring& ruta) {
@@ -118,6 +132,8 @@ std::string MotivoDeWindows(unsigned long codigo) {
     case ERROR_NOT_READY: return "el dispositivo no está listo";
     case ERROR_DIRECTORY: return "no es una carpeta";
     case kRutaInvalida: return "la ruta no es un texto válido";
+    case kEsDispositivo: return "es un dispositivo, no un archivo común";
+    case kEsTuberia: return "es una tubería, no un archivo común";
     case kEsCarpeta: return "es una carpeta, no un archivo";
     default: break;
   }
@@ -142,39 +158,94 @@ bool DiscoWindows::Existe(const std::string& ruta) {
   return valida && GetFileAttributesW(ancha.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-LecturaArchivo DiscoWindows::Leer(const std::string& ruta) {
-  LecturaArchivo lectura;
-  bool valida = false;
-  const std::wstring ancha = Ancha(ruta, valida);
-  if (!valida) {
-    lectura.resultado = LecturaArchivo::Resultado::Error;
-    lectura.motivo = MotivoDeWindows(kRutaInvalida);
-    return lectura;
-  }
-  Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!archivo.Valido()) {
-    const DWORD error = ErrorAlAbrir(ancha);
+namespace {
+
+// Las partes de LeerPorPartes: caben en la caché del procesador, que las vuelve a usar en cada lectura.
+constexpr DWORD kParte = DWORD{64} << 10;
+
+// Abre para leer solo un archivo en disco: una carpeta, un dispositivo o una tubería se rechazan.
+Manejador AbrirParaLeer(const std::string& ruta, LecturaArchivo& lectura) {
+  auto fallo = [&lectura](DWORD error) {
     lectura.resultado = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                             ? LecturaArchivo::Resultado::NoExiste
                             : LecturaArchivo::Resultado::Error;
     lectura.motivo = MotivoDeWindows(error);
-    return lectura;
-  }
-  LARGE_INTEGER tamanio{};
-  if (GetFileSizeEx(archivo.h, &tamanio) && tamanio.QuadPart > 0)
-    lectura.contenido.reserve(static_cast<std::size_t>(tamanio.QuadPart));
-  char bloque[1 << 16];
-  for (;;) {
+    return Manejador(INVALID_HANDLE_VALUE);
+  };
+  bool valida = false;
+  const std::wstring ancha = Ancha(ruta, valida);
+  if (!valida) return fallo(kRutaInvalida);
+  const DWORD atributos = GetFileAttributesW(ancha.c_str());
+  if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)) return fallo(kEsCarpeta);
+  Manejador archivo(CreateFileW(ancha.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!archivo.Valido()) return fallo(ErrorAlAbrir(ancha));
+  if (const DWORD motivo = NoEsArchivoComun(archivo.h)) return fallo(motivo);
+  return archivo;
+}
+
+bool LeerAlgo(HANDLE h, char* destino, DWORD largo, DWORD& leidos) {
+  leidos = 0;
+  return ReadFile(h, destino, largo, &leidos, nullptr) != FALSE;
+}
+
+}  // namespace
+
+LecturaArchivo DiscoWindows::Leer(const std::string& ruta, std::size_t maximo) {
+  LecturaArchivo lectura;
+  Manejador archivo = AbrirParaLeer(ruta, lectura);
+  if (!archivo.Valido()) return lectura;
+  // Un byte más que el máximo dice si el archivo sigue.
+  const std::size_t pedido = maximo == SIZE_MAX ? maximo : maximo + 1;
+  std::string& contenido = lectura.contenido;
+  while (contenido.size() < pedido) {
+    const std::size_t antes = contenido.size();
+    const DWORD parte = static_cast<DWORD>(std::min<std::size_t>(pedido - antes, std::size_t{64} << 10));
+    contenido.resize(antes + parte);
     DWORD leidos = 0;
-    if (!ReadFile(archivo.h, bloque, sizeof bloque, &leidos, nullptr)) {
+    if (!LeerAlgo(archivo.h, contenido.data() + antes, parte, leidos)) {
       lectura.resultado = LecturaArchivo::Resultado::Error;
       lectura.motivo = Motivo();
-      lectura.contenido.clear();
+      contenido.clear();
+      return lectura;
+    }
+    contenido.resize(antes + leidos);
+    if (leidos == 0) break;
+  }
+  if (contenido.size() > maximo) {
+    contenido.resize(maximo);
+    lectura.cortado = true;
+  }
+  return lectura;
+}
+
+LecturaArchivo DiscoWindows::LeerPorPartes(const std::string& ruta, std::uint64_t maximo, ReceptorDeArchivo& receptor) {
+  LecturaArchivo lectura;
+  Manejador archivo = AbrirParaLeer(ruta, lectura);
+  if (!archivo.Valido()) return lectura;
+  auto demasiadoGrande = [&lectura] {
+    lectura.resultado = LecturaArchivo::Resultado::DemasiadoGrande;
+    return lectura;
+  };
+  LARGE_INTEGER tamanio{};
+  if (GetFileSizeEx(archivo.h, &tamanio)) {
+    if (static_cast<std::uint64_t>(tamanio.QuadPart) > maximo) return demasiadoGrande();
+    receptor.Tamanio(static_cast<std::uint64_t>(tamanio.QuadPart));
+  }
+  const std::unique_ptr<char[]> parte(new char[kParte]);
+  std::uint64_t total = 0;
+  for (;;) {
+    DWORD leidos = 0;
+    if (!LeerAlgo(archivo.h, parte.get(), kParte, leidos)) {
+      lectura.resultado = LecturaArchivo::Resultado::Error;
+      lectura.motivo = Motivo();
       return lectura;
     }
     if (leidos == 0) break;
-    lectura.contenido.append(bloque, leidos);
+    // Un archivo que crece mientras se lee tampoco pasa del máximo.
+    total += leidos;
+    if (total > maximo) return demasiadoGrande();
+    receptor.Recibir(std::string_view(parte.get(), leidos));
   }
   return lectura;
 }
@@ -186,6 +257,8 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
   // Solo FILE_APPEND_DATA (sin FILE_WRITE_DATA): el sistema escribe siempre al final, de una vez.
   Manejador archivo(AbrirParaEscribir(ancha, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS));
   if (!archivo.Valido()) return MotivoDeWindows(ErrorAlAbrir(ancha));
+  // Un dispositivo («NUL») se tragaría el registro sin que nadie lo sepa.
+  if (const DWORD motivo = NoEsArchivoComun(archivo.h)) return MotivoDeWindows(motivo);
   LARGE_INTEGER tamanio{};
   if (!GetFileSizeEx(archivo.h, &tamanio)) return Motivo();
 
@@ -199,8 +272,9 @@ std::optional<std::string> DiscoWindows::AgregarLinea(const std::string& ruta, s
     posicion.Offset = static_cast<DWORD>(desde & 0xFFFFFFFF);
     posicion.OffsetHigh = static_cast<DWORD>(desde >> 32);
     DWORD leidos = 0;
+    // Tras un CR suelto basta el LF: otro CR LF dejaría "\r\r\n" y estropearía esa línea.
     if (lectura.Valido() && ReadFile(lectura.h, &ultimo, 1, &leidos, &posicion) && leidos == 1 && ultimo != '\n')
-      datos = "\r\n";
+      datos = ultimo == '\r' ? "\n" : "\r\n";
   }
   datos.append(linea);
 
@@ -233,12 +307,36 @@ std::optional<std::string> DiscoWindows::Reemplazar(const std::string& ruta, std
   bool valida = false;
   const std::wstring ancha = Ancha(ruta, valida);
   if (!valida) return MotivoDeWindows(kRutaInvalida);
-  Manejador archivo(
-      CreateFileW(ancha.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!archivo.Valido()) return Motivo();
-  if (!EscribirTodo(archivo.h, contenido.data(), contenido.size())) return Motivo();
-  if (!FlushFileBuffers(archivo.h)) return Motivo();
-  if (!archivo.Cerrar()) return Motivo();
+  const DWORD atributos = GetFileAttributesW(ancha.c_str());
+  if (atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (atributos & FILE_ATTRIBUTE_DIRECTORY) return MotivoDeWindows(kEsCarpeta);
+    if (atributos & FILE_ATTRIBUTE_READONLY) return MotivoDeWindows(ERROR_ACCESS_DENIED);
+  }
+  // El temporal, en la misma carpeta (el reemplazo no cruza unidades) y con un nombre que no pisa nada.
+  std::wstring temporal;
+  Manejador archivo(INVALID_HANDLE_VALUE);
+  for (unsigned intento = 0; !archivo.Valido(); ++intento) {
+    temporal = ancha + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(intento) + L".tmp";
+    archivo.h = CreateFileW(temporal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (!archivo.Valido() && ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || intento >= 100))
+      return MotivoDeWindows(error);
+  }
+  auto fallo = [&temporal](DWORD error) {
+    DeleteFileW(temporal.c_str());
+    return MotivoDeWindows(error);
+  };
+  if (!EscribirTodo(archivo.h, contenido.data(), contenido.size())) return fallo(GetLastError());
+  if (!FlushFileBuffers(archivo.h)) return fallo(GetLastError());
+  if (!archivo.Cerrar()) return fallo(GetLastError());
+  // De una vez y ya en el disco al volver; un enlace simbólico se reemplaza, no se sigue. Si otro
+  // programa tiene net.cfg abierto un momento, se vuelve a probar, con el mismo límite que al agregar.
+  const ULONGLONG limite = GetTickCount64() + kEsperaPorOtroPrograma;
+  while (!MoveFileExW(temporal.c_str(), ancha.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= limite) return fallo(error);
+    Sleep(1);
+  }
   return std::nullopt;
 }
 

@@ -264,6 +264,31 @@ TEST_F(Arranque, UnNetCfgExistenteSeUsaSinPreguntar) {
   }
 }
 
+// De net.cfg se leen solo los primeros kMaximoNetCfg bytes: alcanzan si la primera línea entra en
+// ellos, lo siga lo que siga; si ni esa línea entra, el archivo está dañado.
+TEST_F(Arranque, DeNetCfgSoloSeLeeElComienzo) {
+  const std::string largo(100000, 'x');
+  const struct {
+    std::string texto;
+    bool danado;
+  } casos[] = {{"0.02,0.01\r\n" + largo, false},
+               {"0.02,0.01\n" + largo, false},
+               {std::string(kMaximoNetCfg - 9, ' ') + "0.02,0.01", false},
+               {std::string(kMaximoNetCfg - 8, ' ') + "0.02,0.01", true},
+               {std::string(kMaximoNetCfg, ' ') + "0.02,0.01\r\n", true},
+               {std::string(kMaximoNetCfg - 9, ' ') + "0.02,0.01" + largo, true}};
+  for (const auto& caso : casos) {
+    Entorno otro;
+    EstadoSesion est;
+    VistaGrabada v;
+    otro.disco.archivos[cfg] = caso.texto;
+    otro.dialogos.respuestas = {"0,0125", "0,0118"};
+    ::Arrancar(est, v, otro.puertos, Directorios{"/prog", ""});
+    EXPECT_EQ(otro.dialogos.mensajes.size(), caso.danado ? 1u : 0u) << caso.texto.size();
+    EXPECT_EQ(est.tarifa.sngPrecioAlta, caso.danado ? 0.0125f : 0.02f) << caso.texto.size();
+  }
+}
+
 TEST_F(Arranque, LosPreciosDelArchivoNoDependenDeLaConfiguracionRegional) {
   e.disco.archivos[cfg] = "0.02,0.01\r\n";
   Arrancar();
@@ -331,6 +356,24 @@ TEST(Directorio, SeQuedaJuntoAlProgramaSiempreQuePuede) {
   DiscoEnMemoria disco;
   disco.escribibles["/usr/bin"] = false;
   EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", ""}), "/usr/bin");
+}
+
+// El programa instalado no escribe en su carpeta aunque pueda (root en /usr/bin): solo usa los archivos
+// que ya estén ahí. Uno portátil sigue igual que siempre.
+TEST(Directorio, ElInstaladoNoEscribeEnSuCarpetaAunquePueda) {
+  struct Caso {
+    bool instalado, hayCfg, hayLog;
+    const char* esperado;
+  };
+  for (const Caso& c : {Caso{true, false, false, "/home/u/.local/share/cronotasa"}, Caso{true, true, false, "/usr/bin"},
+                        Caso{true, false, true, "/usr/bin"}, Caso{false, false, false, "/usr/bin"}}) {
+    DiscoEnMemoria disco;
+    disco.escribibles["/usr/bin"] = true;
+    if (c.hayCfg) disco.archivos[EnCarpeta("/usr/bin", "net.cfg")] = "0.02,0.01\r\n";
+    if (c.hayLog) disco.archivos[EnCarpeta("/usr/bin", "activity.log")] = "";
+    EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa", c.instalado}), c.esperado)
+        << c.instalado << c.hayCfg << c.hayLog;
+  }
 }
 
 }  // namespace

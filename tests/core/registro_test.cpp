@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "directorio_temporal.h"
 #include "disco_del_sistema.h"
+#include "fakes.h"
 
 namespace {
 
@@ -67,8 +75,8 @@ TEST(RegistroEnDisco, UnaUltimaLineaCortadaNoSeMezclaConElRegistroNuevo) {
   EXPECT_EQ(l.primeraIlegible, 2u);
 }
 
-// A log of tens of megabytes is read into memory asked to be backed by large pages: every byte must
-// still arrive, across the boundaries of those pages.
+// Un registro de decenas de megabytes llega por partes: cada byte tiene que llegar, también los de las
+// líneas partidas entre dos partes.
 TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
   DirectorioTemporal dir;
   DiscoDelSistema disco;
@@ -77,13 +85,24 @@ TEST(RegistroEnDisco, UnRegistroDeMuchosMegabytesSeLeeEntero) {
   constexpr int kRegistros = 200000;  // unos 11 MB
   for (int i = 0; i < kRegistros; ++i) {
     const FechaHora comienzo = CrearFechaHora(2020, 1, 1) + std::chrono::minutes{7 * i};
-    texto += TextoRegistro({comienzo, comienzo + std::chrono::minutes{i % 180 + 1}, i % 180 + 1,
+    texto += TextoRegistro({comienzo, comienzo + std::chrono::minutes{i % 180 + 1}, static_cast<float>(i % 180 + 1),
                             0.0125f * static_cast<float>(i % 180 + 1)});
   }
   DirectorioTemporal::Escribir(ruta, texto);
-  const LecturaArchivo leido = disco.Leer(ruta);
-  ASSERT_EQ(leido.resultado, LecturaArchivo::Resultado::Leido);
-  EXPECT_TRUE(leido.contenido == texto);
+  struct Juntar final : ReceptorDeArchivo {
+    std::string texto;
+    std::uint64_t tamanio = 0;
+    std::size_t partes = 0;
+    void Tamanio(std::uint64_t bytes) override { tamanio = bytes; }
+    void Recibir(std::string_view parte) override {
+      texto.append(parte);
+      ++partes;
+    }
+  } juntado;
+  ASSERT_EQ(disco.LeerPorPartes(ruta, kMaximoRegistro, juntado).resultado, LecturaArchivo::Resultado::Leido);
+  EXPECT_TRUE(juntado.texto == texto);
+  EXPECT_EQ(juntado.tamanio, texto.size());
+  EXPECT_GT(juntado.partes, 10u);
   const LecturaRegistros l = LeerRegistros(disco, ruta);
   ASSERT_EQ(l.registros.size(), static_cast<std::size_t>(kRegistros));
   EXPECT_EQ(l.lineasIlegibles, 0u);
@@ -122,7 +141,165 @@ TEST(RegistroEnDisco, LasEscriturasQueFallanDanElMotivoYNoTocanNada) {
   EXPECT_FALSE(std::filesystem::exists(dir / "no-existe"));
   const std::optional<std::string> lleno = CarpetaConRegistroLleno(dir);
   if (!lleno) GTEST_SKIP() << "sin la carpeta con activity.log en /dev/full que tiende tests/wine/";
-  EXPECT_EQ(AgregarRegistro(disco, EnCarpeta(*lleno, "activity.log"), kEjemplo), "no queda espacio en el disco");
+  // Un dispositivo no es un archivo común: el registro no va a parar a él.
+  EXPECT_EQ(AgregarRegistro(disco, EnCarpeta(*lleno, "activity.log"), kEjemplo),
+            "es un dispositivo, no un archivo común");
+  const LecturaRegistros l = LeerRegistros(disco, EnCarpeta(*lleno, "activity.log"));
+  EXPECT_EQ(l.error, "es un dispositivo, no un archivo común");
+}
+
+#ifndef _WIN32
+// Lo que no es un archivo común no se lee ni se escribe, y se dice qué es, sin esperar en él: una
+// tubería sin nadie del otro lado, un dispositivo que no se acaba (/dev/zero) o que se traga todo
+// (/dev/null), y también a través de un enlace simbólico.
+TEST(RegistroEnDisco, LoQueNoEsUnArchivoComunSeRechazaSinEsperar) {
+  DirectorioTemporal dir;
+  DiscoPosix disco;
+  ASSERT_EQ(::mkfifo((dir / "tuberia").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "tuberia", dir / "enlace-a-tuberia");
+  const std::string kDispositivo = "es un dispositivo, no un archivo común";
+  const std::string kTuberia = "es una tubería (FIFO), no un archivo común";
+  const struct {
+    std::string ruta, motivo;
+  } casos[] = {{"/dev/zero", kDispositivo},
+               {"/dev/full", kDispositivo},
+               {"/dev/null", kDispositivo},
+               {"/dev/urandom", kDispositivo},
+               {dir / "tuberia", kTuberia},
+               {dir / "enlace-a-tuberia", kTuberia},
+               {dir.ruta(), "es una carpeta, no un archivo"}};
+  for (const auto& caso : casos) {
+    const LecturaRegistros l = LeerRegistros(disco, caso.ruta);
+    EXPECT_FALSE(l.falta) << caso.ruta;
+    EXPECT_EQ(l.error, caso.motivo) << caso.ruta;
+    EXPECT_TRUE(l.registros.empty()) << caso.ruta;
+    const LecturaArchivo leido = disco.Leer(caso.ruta, 4096);
+    EXPECT_EQ(leido.resultado, LecturaArchivo::Resultado::Error) << caso.ruta;
+    EXPECT_EQ(leido.motivo, caso.motivo) << caso.ruta;
+    EXPECT_EQ(AgregarRegistro(disco, caso.ruta, kEjemplo), caso.motivo) << caso.ruta;
+  }
+  // Con alguien leyendo del otro lado, tampoco: el registro no se pierde en la tubería.
+  const int lector = ::open((dir / "tuberia").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(lector, 0);
+  EXPECT_EQ(AgregarRegistro(disco, dir / "tuberia", kEjemplo), kTuberia);
+  char byte = 0;
+  EXPECT_LE(::read(lector, &byte, 1), 0);
+  ::close(lector);
+}
+#endif
+
+// Un archivo disperso de un terabyte no se lee: ni se intenta, ni se reserva memoria para él. Hasta el
+// máximo sí se lee (ceros: una sola línea ilegible), y uno que pasa el máximo mientras se lee se corta.
+TEST(RegistroEnDisco, UnRegistroDemasiadoGrandeNoSeLee) {
+  DirectorioTemporal dir;
+  DiscoDelSistema disco;
+  const std::string ruta = dir / "activity.log";
+  for (const std::uint64_t tamanio : {std::uint64_t{1} << 40, kMaximoRegistro + 1, kMaximoRegistro}) {
+    { std::ofstream(ruta, std::ios::binary | std::ios::trunc) << kLineaEjemplo; }
+    std::error_code error;
+    std::filesystem::resize_file(ruta, tamanio, error);
+    if (error) GTEST_SKIP() << "aquí no se puede hacer un archivo disperso de " << tamanio << " bytes";
+    const LecturaRegistros l = LeerRegistros(disco, ruta);
+    const bool cabe = tamanio <= kMaximoRegistro;
+    EXPECT_EQ(l.demasiadoGrande, !cabe) << tamanio;
+    EXPECT_TRUE(l.error.empty()) << tamanio;
+    EXPECT_EQ(l.registros.size(), cabe ? 1u : 0u) << tamanio;
+    EXPECT_EQ(l.lineasIlegibles, cabe ? 1u : 0u) << tamanio;
+    EXPECT_EQ(std::filesystem::file_size(ruta), tamanio);
+  }
+}
+
+// Los límites de las dos lecturas, en un archivo de verdad (de varias partes): LeerPorPartes no lee
+// nada de uno que pasa su máximo, y Leer da solo el comienzo y dice que sigue.
+TEST(RegistroEnDisco, LasLecturasNoPasanDeSuMaximo) {
+  DirectorioTemporal dir;
+  DiscoDelSistema disco;
+  const std::string ruta = dir / "activity.log";
+  std::string texto;
+  while (texto.size() < 200000) texto += kLineaEjemplo;
+  DirectorioTemporal::Escribir(ruta, texto);
+  struct Juntar final : ReceptorDeArchivo {
+    std::string texto;
+    void Tamanio(std::uint64_t) override {}
+    void Recibir(std::string_view parte) override { texto.append(parte); }
+  };
+  Juntar entero, nada;
+  EXPECT_EQ(disco.LeerPorPartes(ruta, texto.size(), entero).resultado, LecturaArchivo::Resultado::Leido);
+  EXPECT_TRUE(entero.texto == texto);
+  EXPECT_EQ(disco.LeerPorPartes(ruta, texto.size() - 1, nada).resultado, LecturaArchivo::Resultado::DemasiadoGrande);
+  EXPECT_TRUE(nada.texto.empty());
+  const LecturaArchivo comienzo = disco.Leer(ruta, 10);
+  EXPECT_EQ(comienzo.resultado, LecturaArchivo::Resultado::Leido);
+  EXPECT_EQ(comienzo.contenido, texto.substr(0, 10));
+  EXPECT_TRUE(comienzo.cortado);
+  const LecturaArchivo todo = disco.Leer(ruta, texto.size());
+  EXPECT_TRUE(todo.contenido == texto);
+  EXPECT_FALSE(todo.cortado);
+}
+
+// Una línea de más de kLargoMaximoDeLinea es ilegible aunque sea un registro con blancos de relleno;
+// las demás se leen igual, y nada de ella se guarda.
+TEST(FormatoRegistro, UnaLineaDemasiadoLargaEsIlegible) {
+  const std::string linea = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15";
+  // Con su CR, la justa mide el máximo; la larga, sin CR, uno más.
+  const std::string justa = std::string(kLargoMaximoDeLinea - linea.size() - 1, ' ') + linea;
+  const std::string larga = "  " + justa;
+  for (const std::size_t parte : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+    DiscoEnMemoria disco;
+    disco.parte = parte;
+    disco.archivos["activity.log"] = justa + "\r\n" + larga + "\n" + linea + "\r\n" + std::string(100000, 'x');
+    const LecturaRegistros l = LeerRegistros(disco, "activity.log");
+    EXPECT_EQ(l.registros.size(), 2u) << parte;
+    EXPECT_EQ(l.lineasIlegibles, 2u) << parte;
+    EXPECT_EQ(l.primeraIlegible, 2u) << parte;
+  }
+}
+
+// El disco entrega el archivo de a partes: cortado en cualquier lugar (dentro de la marca UTF-8, de
+// una fecha, entre CR y LF) se lee lo mismo que entero.
+TEST(FormatoRegistro, PartidoEnCualquierLugarSeLeeIgual) {
+  const std::string texto =
+      "\xEF\xBB\xBF#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n"
+      "basura\r\n"
+      "  #2026-12-21 10:00:00#, #2026-12-21 10:01:00#,1,.0125\n"
+      "\r\n"
+      "#2026-12-22 10:00:00#,#2026-12-22 10:12:00#,12,0.15";
+  const LecturaRegistros entero = LeerTextoRegistros(texto);
+  ASSERT_EQ(entero.registros.size(), 3u);
+  ASSERT_EQ(entero.lineasIlegibles, 1u);
+  for (std::size_t parte = 1; parte <= texto.size(); ++parte) {
+    DiscoEnMemoria disco;
+    disco.parte = parte;
+    disco.archivos["activity.log"] = texto;
+    const LecturaRegistros l = LeerRegistros(disco, "activity.log");
+    EXPECT_EQ(l.registros, entero.registros) << parte;
+    EXPECT_EQ(l.lineasIlegibles, 1u) << parte;
+    EXPECT_EQ(l.primeraIlegible, 2u) << parte;
+  }
+  // Un archivo de uno o dos bytes del comienzo de la marca es texto, no marca.
+  EXPECT_EQ(LeerTextoRegistros("\xEF\xBB").lineasIlegibles, 1u);
+  EXPECT_EQ(LeerTextoRegistros("\xEF\xBB\xBF").lineasIlegibles, 0u);
+}
+
+// Agregar tras una última línea sin su salto: con CR LF si le falta todo, con LF solo si termina en un
+// CR suelto (otro CR LF la dejaría en "\r\r\n", ilegible), y nada si ya termina en LF.
+TEST(RegistroEnDisco, ElSaltoQueFaltaSeCompletaSinEstropearLaLineaAnterior) {
+  const std::string previo = "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625";
+  const struct {
+    const char* final;
+    const char* agregado;
+  } casos[] = {{"\r", "\n"}, {"", "\r\n"}, {"\n", ""}, {"\r\n", ""}};
+  for (const auto& caso : casos) {
+    DirectorioTemporal dir;
+    DiscoDelSistema disco;
+    const std::string ruta = dir / "activity.log";
+    DirectorioTemporal::Escribir(ruta, previo + caso.final);
+    ASSERT_EQ(AgregarRegistro(disco, ruta, kEjemplo), std::nullopt);
+    EXPECT_EQ(DirectorioTemporal::Leer(ruta), previo + caso.final + caso.agregado + kLineaEjemplo);
+    const LecturaRegistros l = LeerRegistros(disco, ruta);
+    EXPECT_EQ(l.registros.size(), 2u) << caso.final;
+    EXPECT_EQ(l.lineasIlegibles, 0u) << caso.final;
+  }
 }
 
 TEST(FormatoRegistro, LaLineaDelEjemplo) {
@@ -143,13 +320,43 @@ TEST(FormatoRegistro, LecturaDeLineas) {
   for (const char* mala :
        {"#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12", "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15,7",
         "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,doce,0.15",
-        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12.5,0.15",
-        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,99999999999,0.15",
+        "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,5,0.15", "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,inf,0.15",
         "#2026-02-30 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
         "#2026-12-22 17:1#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15",
         "2026-12-22 17:17:25,2026-12-22 17:29:40,12,0.15"}) {
     EXPECT_FALSE(LeerLineaRegistro(mala).has_value()) << mala;
   }
+}
+
+// Los minutos se escriben enteros, pero el formato los lee como número: «12.0» o «12.5» (de otro
+// programa, o editado a mano) son minutos, y el registro cuenta en el informe.
+TEST(FormatoRegistro, LosMinutosSeLeenComoNumero) {
+  const struct {
+    const char* minutos;
+    float leidos;
+  } casos[] = {{"12", 12},
+               {"12.0", 12},
+               {"12.5", 12.5f},
+               {".5", 0.5f},
+               {"+3", 3},
+               {"-0", -0.0f},
+               {"99999999999", 99999999999.0f},
+               {"2147483648", 2147483648.0f}};
+  for (const auto& caso : casos) {
+    const std::string linea = std::string("#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,") + caso.minutos + ",0.15";
+    const auto leido = LeerLineaRegistro(linea);
+    ASSERT_TRUE(leido.has_value()) << caso.minutos;
+    EXPECT_EQ(leido->Minutos, caso.leidos) << caso.minutos;
+    const LecturaRegistros l = LeerTextoRegistros(linea + "\r\n");
+    ASSERT_EQ(l.registros.size(), 1u) << caso.minutos;
+    EXPECT_EQ(l.registros[0].Minutos, caso.leidos) << caso.minutos;
+    // Y escritos de vuelta, sin exponente, se leen igual.
+    EXPECT_EQ(LeerLineaRegistro(TextoRegistro(*leido).substr(0, TextoRegistro(*leido).size() - 2))->Minutos,
+              caso.leidos)
+        << caso.minutos;
+  }
+  EXPECT_EQ(TextoRegistro({CrearFechaHora(2026, 12, 22), CrearFechaHora(2026, 12, 22, 0, 12), 12.5f, 0.15f}),
+            "#2026-12-22#,#2026-12-22 00:12:00#,12.5,0.15\r\n");
 }
 
 TEST(FormatoRegistro, ElTextoSeLeeEnOrdenYCuentaLasLineasIlegibles) {
@@ -201,7 +408,8 @@ TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
            {linea + std::string("\0\r\n", 3), 0, 1},
            {"#2026-12-22#,#2026-12-22 00:12:00#,12,0.15\r\n" + linea, 2, 0},
            {linea.substr(0, 44) + "1234567890,0.15\r\n", 1, 0},
-           {linea.substr(0, 44) + "2147483648,0.15\r\n", 0, 1},
+           {linea.substr(0, 44) + "2147483648,0.15\r\n", 1, 0},
+           {linea.substr(0, 44) + "12.5,0.15\r\n", 1, 0},
            {linea.substr(0, 44) + "123456789,0.15\r\n", 1, 0},
            {linea.substr(0, 44) + ",0.15\r\n", 0, 1},
        }) {

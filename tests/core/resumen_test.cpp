@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "fakes.h"
 #include "numero.h"
 
 namespace {
@@ -18,7 +20,7 @@ RegistroSesion Fila(FechaHora comienzo, float gasto) {
 struct CasoEdad {
   const char* nombre;  // sin espacios: nombra el caso
   FechaHora comienzo;
-  float diario, semanal, mensual;
+  std::int64_t diario, semanal, mensual;  // en centavos
 };
 
 void PrintTo(const CasoEdad& c, std::ostream* os) { *os << c.nombre; }
@@ -29,46 +31,111 @@ TEST_P(Periodos, CadaFilaCuentaEnUnSoloPeriodoYEnElTotal) {
   const CasoEdad& c = GetParam();
   const std::vector<RegistroSesion> filas{Fila(c.comienzo, 1.0f)};
   const ResumenGasto r = ResumirGastos(filas, kAhora);
-  EXPECT_EQ(r.sngGastoDiario, c.diario) << c.nombre;
-  EXPECT_EQ(r.sngGastoSemanal, c.semanal) << c.nombre;
-  EXPECT_EQ(r.sngGastoMensual, c.mensual) << c.nombre;
-  EXPECT_EQ(r.sngGastoTotal, 1.0f) << c.nombre;
+  EXPECT_EQ(r.curGastoDiario.centavos, c.diario) << c.nombre;
+  EXPECT_EQ(r.curGastoSemanal.centavos, c.semanal) << c.nombre;
+  EXPECT_EQ(r.curGastoMensual.centavos, c.mensual) << c.nombre;
+  EXPECT_EQ(r.curGastoTotal.centavos, 100) << c.nombre;
 }
 
 INSTANTIATE_TEST_SUITE_P(Edades, Periodos,
-                         ::testing::Values(CasoEdad{"hoy_temprano", CrearFechaHora(2026, 12, 22, 0, 0, 5), 1, 0, 0},
-                                           CasoEdad{"hoy_tarde", CrearFechaHora(2026, 12, 22, 23, 50), 1, 0, 0},
-                                           CasoEdad{"ayer_2359", CrearFechaHora(2026, 12, 21, 23, 59), 0, 1, 0},
-                                           CasoEdad{"hace_6_dias", CrearFechaHora(2026, 12, 16, 12), 0, 1, 0},
-                                           CasoEdad{"hace_7_dias", CrearFechaHora(2026, 12, 15, 12), 0, 0, 1},
-                                           CasoEdad{"hace_29_dias", CrearFechaHora(2026, 11, 23, 12), 0, 0, 1},
+                         ::testing::Values(CasoEdad{"hoy_temprano", CrearFechaHora(2026, 12, 22, 0, 0, 5), 100, 0, 0},
+                                           CasoEdad{"hoy_tarde", CrearFechaHora(2026, 12, 22, 23, 50), 100, 0, 0},
+                                           CasoEdad{"ayer_2359", CrearFechaHora(2026, 12, 21, 23, 59), 0, 100, 0},
+                                           CasoEdad{"hace_6_dias", CrearFechaHora(2026, 12, 16, 12), 0, 100, 0},
+                                           CasoEdad{"hace_7_dias", CrearFechaHora(2026, 12, 15, 12), 0, 0, 100},
+                                           CasoEdad{"hace_29_dias", CrearFechaHora(2026, 11, 23, 12), 0, 0, 100},
                                            CasoEdad{"hace_30_dias", CrearFechaHora(2026, 11, 22, 12), 0, 0, 0},
-                                           CasoEdad{"manana", CrearFechaHora(2026, 12, 23, 9), 0, 1, 0}),
+                                           CasoEdad{"manana", CrearFechaHora(2026, 12, 23, 9), 0, 100, 0}),
                          [](const ::testing::TestParamInfo<CasoEdad>& info) { return std::string(info.param.nombre); });
 
 TEST(Resumen, SumaLosImportesTalComoSeMuestran) {
-  const std::vector<RegistroSesion> filas{Fila(kAhora, 0.1575f), Fila(kAhora, 0.1575f)};
+  const std::vector<RegistroSesion> filas{Fila(kAhora, 0.1575f), Fila(kAhora, 0.1575f), Fila(kAhora, -0.125f)};
   const ResumenGasto r = ResumirGastos(filas, kAhora);
-  EXPECT_EQ(r.sngGastoDiario, 0.16f + 0.16f);
-  EXPECT_EQ(r.sngGastoTotal, 0.16f + 0.16f);
+  EXPECT_EQ(r.curGastoDiario.centavos, 16 + 16 - 13);
+  EXPECT_EQ(r.curGastoTotal.centavos, 16 + 16 - 13);
+  EXPECT_TRUE(r.curGastoTotal.exacta);
+  EXPECT_EQ(TextoCifra(r.curGastoTotal, RegionalArgentina{}), "$ 0,19");
 }
 
-TEST(Resumen, SumasEnSimplePrecisionEnElOrdenDeLasFilas) {
+// Un registro de los de siempre, chico, da las cifras de antes: la suma en simple precisión, en el
+// orden de las filas, mostrada con dos decimales.
+TEST(Resumen, UnRegistroChicoDaLasCifrasDeSiempre) {
+  const RegionalArgentina regional;
   std::vector<RegistroSesion> filas;
-  float esperado = 0;
+  float antes = 0;
   for (int i = 0; i < 1000; ++i) {
-    filas.push_back(Fila(CrearFechaHora(2026, 1, 1), 0.01f * static_cast<float>(i % 7 + 1)));
-    esperado += ImporteMostrado(filas.back().Gasto);
+    filas.push_back(Fila(CrearFechaHora(2026, 1, 1), 0.0125f * static_cast<float>(i % 97 + 1)));
+    antes += ImporteMostrado(filas.back().Gasto);
   }
-  EXPECT_EQ(ResumirGastos(filas, kAhora).sngGastoTotal, esperado);
+  EXPECT_EQ(TextoCifra(ResumirGastos(filas, kAhora).curGastoTotal, regional), "$ " + regional.TextoImporte(antes));
+}
+
+// Los centavos de un texto como «1.234,56» o «-0,05», leídos como texto: sin pasar por un número con coma.
+std::int64_t CentavosDelTexto(const std::string& texto) {
+  std::int64_t centavos = 0;
+  for (const char c : texto) {
+    if (c >= '0' && c <= '9') centavos = centavos * 10 + (c - '0');
+  }
+  return texto.front() == '-' ? -centavos : centavos;
+}
+
+// Un millón de filas: cada cifra es, al centavo, la suma de lo que muestran sus filas, también donde
+// un float ya no guarda los centavos (pasados los 167.772,16) y con importes que no son de minutos.
+TEST(Resumen, CadaCifraEsLaSumaExactaDeLoQueMuestranSusFilas) {
+  const RegionalArgentina regional;
+  std::mt19937 azar(11);
+  std::uniform_int_distribution<int> dias(-1, 40), minutos(1, 600);
+  std::vector<RegistroSesion> filas;
+  std::int64_t esperadas[4] = {};
+  for (int i = 0; i < 1000000; ++i) {
+    const float gasto = i % 1000 == 0 ? 98765.43f : i % 7 == 0 ? 0.1575f : 0.0125f * static_cast<float>(minutos(azar));
+    filas.push_back(Fila(kAhora - std::chrono::days{dias(azar)}, gasto));
+    const std::int64_t mostrados = CentavosDelTexto(regional.TextoImporte(gasto));
+    const int edad = DiasCalendario(filas.back().Comienzo, kAhora);
+    if (edad == 0)
+      esperadas[0] += mostrados;
+    else if (edad < 7)
+      esperadas[1] += mostrados;
+    else if (edad < 30)
+      esperadas[2] += mostrados;
+    esperadas[3] += mostrados;
+  }
+  const ResumenGasto r = ResumirGastos(filas, kAhora);
+  const CifraGasto* cifras[4] = {&r.curGastoDiario, &r.curGastoSemanal, &r.curGastoMensual, &r.curGastoTotal};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(cifras[i]->exacta) << i;
+    EXPECT_EQ(cifras[i]->centavos, esperadas[i]) << i;
+    EXPECT_GT(cifras[i]->centavos, std::int64_t{1} << 24) << i;  // más de lo que un float guarda exacto
+  }
+  // Y así se muestra: el texto de los centavos, con los miles.
+  EXPECT_EQ(CentavosDelTexto(TextoCifra(r.curGastoTotal, regional).substr(2)), esperadas[3]);
+}
+
+TEST(Resumen, ImportesQueNoCabenEnCentavosSeMuestranAproximados) {
+  const RegionalArgentina regional;
+  const std::vector<RegistroSesion> filas{Fila(kAhora, 0.15f), Fila(kAhora, 1e30f)};
+  const ResumenGasto r = ResumirGastos(filas, kAhora);
+  EXPECT_FALSE(r.curGastoTotal.exacta);
+  EXPECT_FLOAT_EQ(static_cast<float>(r.curGastoTotal.aproximada / 100), 1e30f);
+  EXPECT_EQ(TextoCifra(r.curGastoTotal, regional), "$ " + regional.TextoImporte(1e30f));
+  // Las demás cifras siguen exactas.
+  EXPECT_TRUE(r.curGastoSemanal.exacta);
+  EXPECT_EQ(TextoCifra(r.curGastoSemanal, regional), "$ 0,00");
+  // Juntas tampoco caben: dos filas de 60 billones.
+  const std::vector<RegistroSesion> grandes{Fila(kAhora, 6e16f), Fila(kAhora, 6e16f)};
+  EXPECT_FALSE(ResumirGastos(grandes, kAhora).curGastoTotal.exacta);
+  const std::vector<RegistroSesion> una{Fila(kAhora, 6e16f)};
+  EXPECT_TRUE(ResumirGastos(una, kAhora).curGastoTotal.exacta);
+  EXPECT_EQ(ResumirGastos(una, kAhora).curGastoTotal.centavos, *CentavosMostrados(6e16f));
 }
 
 TEST(Resumen, SinFilasTodoEsCero) {
   const ResumenGasto r = ResumirGastos({}, kAhora);
-  EXPECT_EQ(r.sngGastoDiario, 0.0f);
-  EXPECT_EQ(r.sngGastoSemanal, 0.0f);
-  EXPECT_EQ(r.sngGastoMensual, 0.0f);
-  EXPECT_EQ(r.sngGastoTotal, 0.0f);
+  for (const CifraGasto* cifra : {&r.curGastoDiario, &r.curGastoSemanal, &r.curGastoMensual, &r.curGastoTotal}) {
+    EXPECT_EQ(cifra->centavos, 0);
+    EXPECT_TRUE(cifra->exacta);
+    EXPECT_EQ(TextoCifra(*cifra, RegionalArgentina{}), "$ 0,00");
+  }
 }
 
 }  // namespace

@@ -7,14 +7,22 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -48,10 +56,10 @@ struct Programa {
   EstadoSesion estado;
   VistaGrabada vista;
 
-  explicit Programa(const std::string& directorio, const std::string& datos = "") {
+  explicit Programa(const std::string& directorio, const std::string& datos = "", bool instalado = false) {
     reloj.ahora = CrearFechaHora(2026, 12, 22, 17, 17, 25);
     dialogos.respuestas = {"0,0125", "0,0118"};
-    Arrancar(estado, vista, puertos, Directorios{directorio, datos});
+    Arrancar(estado, vista, puertos, Directorios{directorio, datos, instalado});
   }
   // A connection of the given length, hung up by the user.
   void Conexion(std::chrono::seconds duracion) {
@@ -78,7 +86,10 @@ std::optional<std::string> Contenido(const std::string& ruta) {
 const char* const kAvisoEsperado =
     "\n\nComienzo: 22/12/26 17:17:25\nFin: 22/12/26 17:29:40\nMinutos: 12\nGasto total: $ 0,15";
 
-TEST(Fallas, DiscoLlenoEnUnDispositivo) {
+// Un dispositivo en lugar de activity.log (aquí un enlace a /dev/full, que bajo wine tiende
+// tests/wine/): no es un archivo común, así que no se escribe en él. El corte termina igual y el aviso
+// da el motivo y los valores de la conexión.
+TEST(Fallas, UnDispositivoEnLugarDelRegistro) {
   DirectorioTemporal temporal;
   const std::optional<std::string> dir = CarpetaConRegistroLleno(temporal);
   if (!dir) GTEST_SKIP() << "sin la carpeta con activity.log en /dev/full que tiende tests/wine/";
@@ -87,10 +98,152 @@ TEST(Fallas, DiscoLlenoEnUnDispositivo) {
   p.Conexion(12min + 15s);
   p.EsperarCorteCompleto();
   ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(
-      p.dialogos.mensajes[0].texto,
-      std::string("No se pudo guardar la conexión en activity.log: no queda espacio en el disco") + kAvisoEsperado);
+  EXPECT_EQ(p.dialogos.mensajes[0].texto,
+            std::string("No se pudo guardar la conexión en activity.log: es un dispositivo, no un archivo común") +
+                kAvisoEsperado);
 }
+
+#ifndef _WIN32
+// Corre la prueba en otro proceso (para límites del sistema o espacios de nombres que no deben tocar
+// al resto) y devuelve lo que ella devuelve: vacío si anduvo, "omitida: …" si no pudo correr aquí, o
+// qué falló; también si el proceso murió.
+std::string EnOtroProceso(const std::function<std::string()>& prueba) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return "pipe falló";
+  const pid_t hijo = ::fork();
+  if (hijo == 0) {
+    ::close(tubo[0]);
+    std::string resultado;
+    try {
+      resultado = prueba();
+    } catch (const std::exception& e) {
+      resultado = std::string("excepción: ") + e.what();
+    }
+    if (::write(tubo[1], resultado.data(), resultado.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(tubo[1]);
+  std::string resultado;
+  char bloque[512];
+  for (ssize_t n; (n = ::read(tubo[0], bloque, sizeof bloque)) > 0;)
+    resultado.append(bloque, static_cast<std::size_t>(n));
+  ::close(tubo[0]);
+  int estado = 0;
+  ::waitpid(hijo, &estado, 0);
+  if (WIFSIGNALED(estado)) return "el proceso terminó por la señal " + std::to_string(WTERMSIG(estado));
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return "el proceso terminó con " + std::to_string(estado);
+  return resultado;
+}
+
+void Comprobar(const std::string& resultado) {
+  if (resultado.rfind("omitida: ", 0) == 0) GTEST_SKIP() << resultado;
+  EXPECT_EQ(resultado, "");
+}
+
+// Un disco lleno de verdad, sin ser root: un tmpfs chico montado en un espacio de nombres propio.
+// Devuelve por qué no se pudo, o vacío.
+std::string MontarDiscoChico(const std::string& carpeta, const char* tamanio) {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("omitida: unshare: ") + std::strerror(errno);
+  DirectorioTemporal::Escribir("/proc/self/setgroups", "deny");
+  DirectorioTemporal::Escribir("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+  DirectorioTemporal::Escribir("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+  const std::string opciones = std::string("size=") + tamanio;
+  if (::mount("cronotasa", carpeta.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opciones.c_str()) != 0)
+    return std::string("omitida: mount: ") + std::strerror(errno);
+  return {};
+}
+
+// Llena el disco de la carpeta con un archivo de relleno hasta que no entra ni un byte más.
+void Llenar(const std::string& carpeta) {
+  const int fd = ::open((carpeta + "/relleno").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string bloque(4096, 'r');
+  while (::write(fd, bloque.data(), bloque.size()) > 0) {
+  }
+  while (::write(fd, bloque.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+// El disco lleno de verdad: el corte termina, el aviso da el motivo y los valores, el registro queda
+// como estaba (su tamaño justo en el borde de una página, para que agregar pida lugar nuevo); y unos
+// precios nuevos que no entran dejan los anteriores.
+TEST(Fallas, DiscoLleno) {
+  DirectorioTemporal dir;
+  Comprobar(EnOtroProceso([&dir]() -> std::string {
+    if (std::string motivo = MontarDiscoChico(dir.ruta(), "64k"); !motivo.empty()) return motivo;
+    std::string previo = kPrevio;
+    while (previo.size() < 4096) previo += "\r\n";
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    DirectorioTemporal::Escribir(dir / "activity.log", previo);
+    Programa p(dir.ruta());
+    Llenar(dir.ruta());
+    p.Conexion(12min + 15s);
+    std::string fallas;
+    if (p.marcado.colgados != 1 || p.temporizador.activo) fallas += "no colgó; ";
+    const std::string esperado =
+        std::string("No se pudo guardar la conexión en activity.log: no queda espacio en el disco") + kAvisoEsperado;
+    if (p.dialogos.mensajes.size() != 1 || p.dialogos.mensajes[0].texto != esperado) fallas += "otro aviso; ";
+    if (DirectorioTemporal::Leer(dir / "activity.log") != previo) fallas += "el registro cambió; ";
+    if (p.disco.Reemplazar(dir / "net.cfg", std::string(8192, '9') + "\r\n") != "no queda espacio en el disco")
+      fallas += "Reemplazar no dio el motivo; ";
+    if (DirectorioTemporal::Leer(dir / "net.cfg") != "0.0125,0.0118\r\n") fallas += "net.cfg cambió; ";
+    std::size_t archivos = 0;
+    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
+    if (archivos != 3) fallas += "quedó un temporal; ";
+    return fallas;
+  }));
+}
+
+// Lo que no es un archivo común en lugar de activity.log: un dispositivo (el que se traga todo, el
+// que siempre está lleno, el que no se acaba), una tubería sin nadie o con alguien del otro lado, o
+// un enlace a uno de ellos. "Cortar" cuelga enseguida (nada espera en la tubería) y el aviso trae los
+// valores de la conexión; nada llega al otro lado.
+TEST(Fallas, UnRegistroQueNoEsUnArchivoComunNoDetieneElCorte) {
+  const std::string kDispositivo = "es un dispositivo, no un archivo común";
+  const std::string kTuberia = "es una tubería (FIFO), no un archivo común";
+  enum Tipo { kEnlaceA, kTuberiaSola, kTuberiaConLector };
+  const struct {
+    Tipo tipo;
+    const char* destino;
+    std::string motivo;
+  } casos[] = {{kEnlaceA, "/dev/full", kDispositivo},
+               {kEnlaceA, "/dev/null", kDispositivo},
+               {kEnlaceA, "/dev/zero", kDispositivo},
+               {kTuberiaSola, "", kTuberia},
+               {kTuberiaConLector, "", kTuberia}};
+  ::alarm(60);  // si algo esperara en la tubería, la prueba termina en vez de quedarse colgada
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.destino + caso.motivo);
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+    if (caso.tipo == kEnlaceA) {
+      fs::create_symlink(caso.destino, dir / "activity.log");
+    } else {
+      ASSERT_EQ(::mkfifo((dir / "activity.log").c_str(), 0600), 0);
+    }
+    const int lector =
+        caso.tipo == kTuberiaConLector ? ::open((dir / "activity.log").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    Programa p(dir.ruta());
+    EXPECT_EQ(std::count(p.vista.llamadas.begin(), p.vista.llamadas.end(), "DeshabilitarInforme"), 0);
+    const auto antes = std::chrono::steady_clock::now();
+    p.Conexion(12min + 15s);
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, 2s);
+    p.EsperarCorteCompleto();
+    ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+    EXPECT_EQ(p.dialogos.mensajes[0].texto,
+              "No se pudo guardar la conexión en activity.log: " + caso.motivo + kAvisoEsperado);
+    if (lector >= 0) {
+      char byte = 0;
+      EXPECT_LE(::read(lector, &byte, 1), 0);
+      ::close(lector);
+    }
+  }
+  ::alarm(0);
+}
+
+#endif
 
 // Una escritura que el sistema corta (aquí un límite de tamaño de archivo, como lo haría un disco
 // lleno) deja el archivo como estaba: ninguna media línea. No entra nada, o solo los primeros 10 bytes.
@@ -194,6 +347,7 @@ struct Caso {
   std::vector<std::string> avisos;  // cómo empieza cada aviso, en orden
   Texto cfgDespues, logDespues;
   bool casaDeSoloLectura = false;
+  bool instalado = false;  // corre desde la carpeta de instalación
 };
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
 
@@ -208,6 +362,11 @@ const std::vector<Caso> kCasos{
     {"SoloLecturaYSinNadaSuyo", false, {}, {}, kDatos, {}, kTarifa, kCon015},
     {"TampocoSePuedeCrearLaCarpetaDeDatos", false, {}, {}, kDatos,
      {"No se pudo guardar la tarifa en ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
+    // Instalado, aunque se pueda escribir ahí (root en /usr/bin), los archivos no van con el programa...
+    {"InstaladoDondeSePuedeEscribir", true, {}, {}, kDatos, {}, kTarifa, kCon015, false, true},
+    // ...salvo que ya estén ahí: se siguen usando donde están.
+    {"InstaladoConNetCfgJunto", true, kGuardada, {}, kPrograma, {}, kGuardada, kCon024, false, true},
+    {"InstaladoConActivityLogJunto", true, {}, kPrevio, kPrograma, {}, kTarifa, kPrevio + kCon015, false, true},
 };
 // clang-format on
 
@@ -240,7 +399,7 @@ TEST_P(DondeVivenLosArchivos, EnElLugarQueCorresponde) {
   }
   // Una cuenta nueva: ni siquiera existe ~/.local.
   const std::string datos = EnCarpeta(EnCarpeta(EnCarpeta(casa, ".local"), "share"), "cronotasa");
-  Programa p(dir, datos);
+  Programa p(dir, datos, c.instalado);
   p.Conexion(12min + 15s);
 
   const std::string lugar = c.lugar == kPrograma ? dir : datos;
@@ -276,8 +435,12 @@ TEST(Fallas, NetCfgDanadoQueNoSePuedeReescribir) {
   EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "basura\r\n");
 }
 
-TEST(Fallas, UnRegistroQueDesaparecioOEsUnaCarpetaSeReponeAlCortar) {
+// Un registro borrado después del arranque: el informe lo dice y el próximo corte lo vuelve a crear.
+// Una carpeta en su lugar: el informe lo dice, y el corte no puede escribir ahí, así que cuelga y
+// avisa con los valores de la conexión; la carpeta queda como estaba.
+TEST(Fallas, UnRegistroQueDesaparecioSeReponeYUnaCarpetaSeAvisaAlCortar) {
   for (const bool carpeta : {false, true}) {
+    SCOPED_TRACE(carpeta ? "carpeta" : "borrado");
     DirectorioTemporal dir;
     DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
     DirectorioTemporal::Escribir(dir / "activity.log", kPrevio);
@@ -286,14 +449,207 @@ TEST(Fallas, UnRegistroQueDesaparecioOEsUnaCarpetaSeReponeAlCortar) {
     if (carpeta) fs::create_directory(dir / "activity.log");
     const LecturaRegistros l = LeerRegistros(p.disco, p.estado.strRutaRegistro);
     EXPECT_EQ(l.falta, !carpeta);
-    EXPECT_EQ(l.error.empty(), !carpeta);
-    if (carpeta) fs::remove(dir / "activity.log");
+    EXPECT_EQ(l.error, carpeta ? "es una carpeta, no un archivo" : "");
     p.Conexion(12min + 15s);
-    EXPECT_TRUE(p.dialogos.mensajes.empty());
-    EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"),
-              "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n");
+    p.EsperarCorteCompleto();
+    if (carpeta) {
+      ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+      EXPECT_EQ(p.dialogos.mensajes[0].texto,
+                std::string("No se pudo guardar la conexión en activity.log: es una carpeta, no un archivo") +
+                    kAvisoEsperado);
+      EXPECT_TRUE(fs::is_directory(dir / "activity.log"));
+      EXPECT_TRUE(fs::is_empty(dir / "activity.log"));
+    } else {
+      EXPECT_TRUE(p.dialogos.mensajes.empty());
+      EXPECT_EQ(DirectorioTemporal::Leer(dir / "activity.log"),
+                "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n");
+    }
   }
 }
+
+// Un activity.log disperso de un terabyte, con una conexión medida: el informe no lo lee (ni lo
+// intenta), la conexión sigue, y al cortar el registro se agrega al final como siempre.
+TEST(Fallas, UnRegistroDeUnTerabyteConUnaConexionAbierta) {
+  DirectorioTemporal dir;
+  DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+  DirectorioTemporal::Escribir(dir / "activity.log", kPrevio);
+  constexpr std::uintmax_t kTerabyte = std::uintmax_t{1} << 40;
+  std::error_code error;
+  fs::resize_file(dir / "activity.log", kTerabyte, error);
+  if (error) GTEST_SKIP() << "aquí no se puede hacer un archivo disperso de un terabyte: " << error.message();
+  Programa p(dir.ruta());
+  Conectar(p.estado, p.vista, p.puertos);
+  for (int s = 0; s < 62; ++s) {
+    p.reloj.Avanzar(1000ms);
+    PulsoMedidor(p.estado, p.vista, p.puertos);
+  }
+  const auto antes = std::chrono::steady_clock::now();
+  const LecturaRegistros l = LeerRegistros(p.disco, p.estado.strRutaRegistro);
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, 1s);
+  EXPECT_TRUE(l.demasiadoGrande);
+  EXPECT_TRUE(l.registros.empty());
+  EXPECT_TRUE(p.temporizador.activo);
+  EXPECT_EQ(p.marcado.colgados, 0);
+  Cortar(p.estado, p.vista, p.puertos);
+  p.EsperarCorteCompleto();
+  EXPECT_TRUE(p.dialogos.mensajes.empty());
+  // Tras los ceros, que no terminan en salto, el registro empieza su propio renglón.
+  const std::string registro = "\r\n#2026-12-22 17:17:25#,#2026-12-22 17:18:27#,1,0.0125\r\n";
+  ASSERT_EQ(fs::file_size(dir / "activity.log"), kTerabyte + registro.size());
+  std::ifstream archivo(dir / "activity.log", std::ios::binary);
+  archivo.seekg(static_cast<std::streamoff>(kTerabyte));
+  std::string final(registro.size(), '\0');
+  archivo.read(final.data(), static_cast<std::streamsize>(final.size()));
+  EXPECT_EQ(final, registro);
+}
+
+#ifndef _WIN32
+// Sin memoria para los registros, el informe se queda sin ellos pero el programa sigue: la conexión
+// medida se corta y se registra como siempre. El límite de memoria no anda con AddressSanitizer.
+TEST(Fallas, SinMemoriaParaElInformeLaConexionSigue) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "con AddressSanitizer un límite de memoria no significa nada";
+#else
+  DirectorioTemporal dir;
+  DirectorioTemporal::Escribir(dir / "net.cfg", "0.0125,0.0118\r\n");
+  std::string texto;
+  for (int i = 0; i < 400000; ++i) texto += kPrevio.substr(0, kPrevio.find('\n') + 1);
+  DirectorioTemporal::Escribir(dir / "activity.log", texto);
+  Comprobar(EnOtroProceso([&dir, &texto]() -> std::string {
+    Programa p(dir.ruta());
+    Conectar(p.estado, p.vista, p.puertos);
+    for (int s = 0; s < 62; ++s) {
+      p.reloj.Avanzar(1000ms);
+      PulsoMedidor(p.estado, p.vista, p.puertos);
+    }
+    // Lo que ya usa el proceso y 2 MB más: no alcanza para 400 000 registros.
+    std::ifstream estado("/proc/self/status");
+    std::string linea;
+    long kb = -1;
+    while (std::getline(estado, linea))
+      if (linea.rfind("VmSize:", 0) == 0) kb = std::atol(linea.c_str() + 7);
+    if (kb <= 0) return "omitida: no se sabe cuánta memoria usa el proceso";
+    rlimit memoria{static_cast<rlim_t>(kb + 2048) * 1024, RLIM_INFINITY};
+    if (::getrlimit(RLIMIT_AS, &memoria) != 0 || memoria.rlim_max != RLIM_INFINITY)
+      return "omitida: el límite de memoria ya está puesto";
+    memoria.rlim_cur = static_cast<rlim_t>(kb + 2048) * 1024;
+    if (::setrlimit(RLIMIT_AS, &memoria) != 0) return "omitida: setrlimit";
+    const LecturaRegistros l = LeerRegistros(p.disco, p.estado.strRutaRegistro);
+    memoria.rlim_cur = RLIM_INFINITY;
+    ::setrlimit(RLIMIT_AS, &memoria);
+    std::string fallas;
+    if (!l.sinMemoria || !l.registros.empty()) fallas += "el informe no dijo que faltó memoria; ";
+    if (!p.temporizador.activo) fallas += "la conexión no siguió; ";
+    Cortar(p.estado, p.vista, p.puertos);
+    if (p.marcado.colgados != 1) fallas += "no colgó; ";
+    if (!p.dialogos.mensajes.empty()) fallas += "avisó: " + p.dialogos.mensajes[0].texto + "; ";
+    const std::string registro = "#2026-12-22 17:17:25#,#2026-12-22 17:18:27#,1,0.0125\r\n";
+    if (DirectorioTemporal::Leer(dir / "activity.log") != texto + registro) fallas += "no se registró; ";
+    return fallas;
+  }));
+#endif
+}
+
+// net.cfg que no es lo que parece: uno disperso de un terabyte, un enlace a un dispositivo que no se
+// acaba o que está siempre lleno, una tubería (nadie escribe en ella), o un enlace a un archivo ajeno
+// (una clave). El arranque no espera ni se cae: avisa que está dañado, pregunta los precios y los
+// guarda en un net.cfg común nuevo; el enlace se reemplaza y aquello a lo que llevaba no se toca.
+TEST(Fallas, UnNetCfgQueNoEsLoQueParece) {
+  const std::string kClave = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGNyb25vdGFzYQ usuario@casa\n";
+  enum Tipo { kDisperso, kEnlaceA, kTuberia, kEnlaceAClave };
+  const struct {
+    const char* nombre;
+    Tipo tipo;
+    const char* destino;
+  } casos[] = {{"disperso", kDisperso, ""},
+               {"/dev/zero", kEnlaceA, "/dev/zero"},
+               {"/dev/full", kEnlaceA, "/dev/full"},
+               {"tubería", kTuberia, ""},
+               {"enlace a una clave", kEnlaceAClave, ""}};
+  ::alarm(60);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    DirectorioTemporal dir;
+    DirectorioTemporal otra;
+    switch (caso.tipo) {
+      case kDisperso:
+        DirectorioTemporal::Escribir(dir / "net.cfg", "");
+        fs::resize_file(dir / "net.cfg", std::uintmax_t{1} << 40);
+        break;
+      case kEnlaceA: fs::create_symlink(caso.destino, dir / "net.cfg"); break;
+      case kTuberia: ASSERT_EQ(::mkfifo((dir / "net.cfg").c_str(), 0600), 0); break;
+      case kEnlaceAClave:
+        DirectorioTemporal::Escribir(otra / "id_ed25519.pub", kClave);
+        fs::create_symlink(otra / "id_ed25519.pub", dir / "net.cfg");
+        break;
+    }
+    Programa p(dir.ruta());
+    ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
+    EXPECT_EQ(p.dialogos.mensajes[0].texto,
+              "El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.");
+    EXPECT_EQ(p.dialogos.preguntas.size(), 2u);
+    EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
+    EXPECT_EQ(fs::symlink_status(dir / "net.cfg").type(), fs::file_type::regular);
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), "0.0125,0.0118\r\n");
+    if (caso.tipo == kEnlaceAClave) {
+      EXPECT_EQ(DirectorioTemporal::Leer(otra / "id_ed25519.pub"), kClave);
+    }
+    std::size_t archivos = 0;
+    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
+    EXPECT_EQ(archivos, 1u);
+  }
+  ::alarm(0);
+}
+
+// Reemplazar net.cfg: lo nuevo se escribe aparte y recién entero toma el lugar del anterior. Si la
+// escritura se corta (límite de tamaño) o la carpeta no deja crear el temporal, los precios
+// anteriores quedan y no queda ningún temporal; los permisos que tenía el archivo siguen.
+TEST(Fallas, ReemplazarNetCfgNuncaDejaMediosPrecios) {
+  const std::string kAnterior = "0.02,0.01\r\n";
+  const std::string kNuevo = "0.0125,0.0118\r\n";
+  auto soloNetCfg = [](const DirectorioTemporal& dir) {
+    std::size_t archivos = 0;
+    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
+    return archivos == 1;
+  };
+  {
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", kAnterior);
+    Comprobar(EnOtroProceso([&]() -> std::string {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limite{5, 5};
+      ::setrlimit(RLIMIT_FSIZE, &limite);
+      DiscoPosix disco;
+      const auto motivo = disco.Reemplazar(dir / "net.cfg", kNuevo);
+      return motivo == "el archivo superó el tamaño máximo permitido" ? "" : "motivo: " + motivo.value_or("ninguno");
+    }));
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), kAnterior);
+    EXPECT_TRUE(soloNetCfg(dir));
+  }
+  {
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", kAnterior);
+    fs::permissions(dir.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
+    DiscoPosix disco;
+    EXPECT_EQ(disco.Reemplazar(dir / "net.cfg", kNuevo), "permiso denegado");
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), kAnterior);
+    EXPECT_TRUE(soloNetCfg(dir));
+  }
+  {
+    DirectorioTemporal dir;
+    DirectorioTemporal::Escribir(dir / "net.cfg", kAnterior);
+    fs::permissions(dir / "net.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    DiscoPosix disco;
+    EXPECT_EQ(disco.Reemplazar(dir / "net.cfg", kNuevo), std::nullopt);
+    EXPECT_EQ(DirectorioTemporal::Leer(dir / "net.cfg"), kNuevo);
+    EXPECT_EQ(fs::status(dir / "net.cfg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(soloNetCfg(dir));
+    fs::create_directory(dir / "carpeta");
+    EXPECT_EQ(disco.Reemplazar(dir / "carpeta", kNuevo), "es una carpeta, no un archivo");
+  }
+}
+#endif
 
 TEST(Fallas, CienMilLineasConBasuraIntercalada) {
   std::mt19937 azar(99);
@@ -344,7 +700,8 @@ int AgregarComoProceso(const std::string& ruta, int proceso) {
   DiscoDelSistema disco;
   for (int i = 0; i < kPorProceso; ++i) {
     const RegistroSesion r{CrearFechaHora(2026, 12, 22, proceso, i / 60, i % 60),
-                           CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), i, 0.0125f * static_cast<float>(i)};
+                           CrearFechaHora(2026, 12, 22, proceso + 1, 0, 0), static_cast<float>(i),
+                           0.0125f * static_cast<float>(i)};
     if (const auto motivo = AgregarRegistro(disco, ruta, r)) {
       std::fprintf(stderr, "proceso %d, registro %d: %s\n", proceso, i, motivo->c_str());
       return 1;

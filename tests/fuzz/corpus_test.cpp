@@ -32,5 +32,9 @@ void Repetir(const char* objetivo, Comprobar comprobar) {
 
 TEST(CorpusDeFuzzing, Tarifa) { Repetir("tarifa", propiedades::ComprobarTarifa); }
 TEST(CorpusDeFuzzing, Registros) { Repetir("registros", propiedades::ComprobarRegistros); }
+TEST(CorpusDeFuzzing, RegistrosPorPartes) {
+  Repetir("partes", propiedades::ComprobarRegistrosPorPartes);
+  Repetir("registros", propiedades::ComprobarRegistrosPorPartes);
+}
 
 }  // namespace

@@ -22,18 +22,39 @@ namespace propiedades {
 class DiscoEnMemoria final : public Disco {
  public:
   std::map<std::string, std::string> archivos;
+  std::size_t parte = 1 << 16;  // de a cuántos bytes entrega LeerPorPartes
   bool Existe(const std::string& r) override { return archivos.count(r) != 0; }
-  LecturaArchivo Leer(const std::string& r) override {
+  LecturaArchivo Leer(const std::string& r, std::size_t maximo) override {
     LecturaArchivo l;
-    if (!archivos.count(r))
+    if (!archivos.count(r)) {
       l.resultado = LecturaArchivo::Resultado::NoExiste;
-    else
-      l.contenido = archivos[r];
+    } else {
+      l.contenido = archivos[r].substr(0, maximo);
+      l.cortado = archivos[r].size() > maximo;
+    }
+    return l;
+  }
+  LecturaArchivo LeerPorPartes(const std::string& r, std::uint64_t maximo, ReceptorDeArchivo& receptor) override {
+    LecturaArchivo l;
+    if (!archivos.count(r)) {
+      l.resultado = LecturaArchivo::Resultado::NoExiste;
+      return l;
+    }
+    const std::string& a = archivos[r];
+    if (a.size() > maximo) {
+      l.resultado = LecturaArchivo::Resultado::DemasiadoGrande;
+      return l;
+    }
+    receptor.Tamanio(a.size());
+    for (std::size_t i = 0; i < a.size(); i += parte) receptor.Recibir(std::string_view(a).substr(i, parte));
     return l;
   }
   std::optional<std::string> AgregarLinea(const std::string& r, std::string_view linea) override {
     std::string& a = archivos[r];
-    if (!a.empty() && a.back() != '\n') a += "\r\n";
+    if (!a.empty() && a.back() == '\r')
+      a += "\n";
+    else if (!a.empty() && a.back() != '\n')
+      a += "\r\n";
     a.append(linea);
     return std::nullopt;
   }
@@ -62,6 +83,44 @@ inline std::string ComprobarTarifa(std::string_view bytes) {
   return {};
 }
 
+// Lo que da partir el texto en líneas y leer cada una por el camino general: una línea de más de
+// `largoMaximo` bytes (con su CR) es ilegible tenga lo que tenga.
+struct Esperado {
+  std::vector<RegistroSesion> registros;
+  std::size_t ilegibles = 0, primera = 0;
+};
+
+inline Esperado LineaPorLinea(std::string_view resto, std::size_t largoMaximo) {
+  Esperado e;
+  if (resto.substr(0, 3) == "\xEF\xBB\xBF") resto.remove_prefix(3);
+  std::size_t numero = 0;
+  while (!resto.empty()) {
+    const std::size_t salto = resto.find('\n');
+    std::string_view linea = resto.substr(0, salto);
+    resto = salto == std::string_view::npos ? std::string_view{} : resto.substr(salto + 1);
+    ++numero;
+    const bool larga = linea.size() > largoMaximo;
+    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+    if (!larga && linea.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (const auto general = larga ? std::nullopt : LeerLineaRegistro(" " + std::string(linea))) {
+      e.registros.push_back(*general);
+    } else if (e.ilegibles++ == 0) {
+      e.primera = numero;
+    }
+  }
+  return e;
+}
+
+inline bool MismosRegistros(const std::vector<RegistroSesion>& a, const std::vector<RegistroSesion>& b);
+
+inline std::string Comparar(const LecturaRegistros& lectura, const Esperado& esperado, const std::string& como) {
+  if (lectura.lineasIlegibles != esperado.ilegibles || lectura.primeraIlegible != esperado.primera) {
+    return como + ": counts unreadable lines unlike the line reader";
+  }
+  if (!MismosRegistros(lectura.registros, esperado.registros)) return como + ": records differ from the line reader";
+  return {};
+}
+
 inline std::string ComprobarRegistros(std::string_view bytes) {
   // The fast path for the writer's exact form must agree with the general one; a leading blank
   // forces the general path.
@@ -72,8 +131,7 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
     if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
     const auto directa = LeerLineaRegistro(linea);
     const auto general = LeerLineaRegistro(" " + std::string(linea));
-    if (directa.has_value() != general.has_value() || (directa && !(*directa == *general)) ||
-        (directa && !MismoFloat(directa->Gasto, general->Gasto))) {
+    if (directa.has_value() != general.has_value() || (directa && !MismosRegistros({*directa}, {*general}))) {
       return "fast and general line readers disagree on: " + std::string(linea);
     }
     inicio = fin + 1;
@@ -84,34 +142,8 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
 
   // The text reader takes the writer's lines without looking for their end first: it must read
   // exactly what splitting the text into lines and reading each through the general path reads.
-  {
-    std::string_view resto = bytes;
-    if (resto.substr(0, 3) == "\xEF\xBB\xBF") resto.remove_prefix(3);
-    std::vector<RegistroSesion> esperados;
-    std::size_t ilegibles = 0, primera = 0, numero = 0;
-    while (!resto.empty()) {
-      const std::size_t salto = resto.find('\n');
-      std::string_view linea = resto.substr(0, salto);
-      resto = salto == std::string_view::npos ? std::string_view{} : resto.substr(salto + 1);
-      ++numero;
-      if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
-      if (linea.find_first_not_of(" \t") == std::string_view::npos) continue;
-      if (const auto general = LeerLineaRegistro(" " + std::string(linea))) {
-        esperados.push_back(*general);
-      } else if (ilegibles++ == 0) {
-        primera = numero;
-      }
-    }
-    if (lectura.lineasIlegibles != ilegibles || lectura.primeraIlegible != primera) {
-      return "text reader counts unreadable lines unlike the line reader";
-    }
-    if (lectura.registros.size() != esperados.size()) return "text reader and line reader read different counts";
-    for (std::size_t i = 0; i < esperados.size(); ++i) {
-      if (!(lectura.registros[i] == esperados[i]) || !MismoFloat(lectura.registros[i].Gasto, esperados[i].Gasto)) {
-        return "text reader and line reader disagree on record " + std::to_string(i);
-      }
-    }
-  }
+  const Esperado esperado = LineaPorLinea(bytes, kLargoMaximoDeLinea);
+  if (auto error = Comparar(lectura, esperado, "text reader"); !error.empty()) return error;
 
   DiscoEnMemoria disco;
   for (const RegistroSesion& r : lectura.registros) {
@@ -123,13 +155,44 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
   if (releida.lineasIlegibles != 0) return "a written record does not read back";
   if (releida.registros.size() != lectura.registros.size()) return "record count changed";
   for (std::size_t i = 0; i < releida.registros.size(); ++i) {
-    const RegistroSesion& a = lectura.registros[i];
-    const RegistroSesion& b = releida.registros[i];
-    if (a.Comienzo != b.Comienzo || a.Fin != b.Fin || a.Minutos != b.Minutos || !MismoFloat(a.Gasto, b.Gasto)) {
+    if (!MismosRegistros({lectura.registros[i]}, {releida.registros[i]})) {
       return "record " + std::to_string(i) + " changed on the round trip";
     }
   }
   return {};
+}
+
+// Del disco los bytes llegan por partes: donde sea que se corten (dentro de una línea, entre CR y LF,
+// dentro de la marca UTF-8) se lee lo mismo que del texto entero; y con un largo máximo corto, las
+// líneas que lo pasan (también las que el lector guardaba entre dos partes) cuentan como ilegibles.
+// Los dos primeros bytes eligen el largo máximo y el tamaño de las partes.
+inline std::string ComprobarRegistrosPorPartes(std::string_view bytes) {
+  const auto byte = [bytes](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+  const Esperado esperado = LineaPorLinea(bytes, kLargoMaximoDeLinea);
+  DiscoEnMemoria disco;
+  disco.archivos["activity.log"] = std::string(bytes);
+  for (const std::size_t parte : {std::size_t{1}, std::size_t{2} + byte(0) % 61}) {
+    disco.parte = parte;
+    if (auto error = Comparar(LeerRegistros(disco, "activity.log"), esperado, "reader in parts"); !error.empty())
+      return error + " of " + std::to_string(parte);
+  }
+  const std::size_t corto = 1 + byte(0) % 97;
+  const std::size_t parte = 1 + byte(1) % 13;
+  LectorRegistros lector(corto);
+  for (std::size_t i = 0; i < bytes.size(); i += parte) lector.Recibir(bytes.substr(i, parte));
+  if (auto error = Comparar(lector.Terminar(), LineaPorLinea(bytes, corto), "reader with short lines"); !error.empty())
+    return error + " (at most " + std::to_string(corto) + ", parts of " + std::to_string(parte) + ")";
+  return {};
+}
+
+inline bool MismosRegistros(const std::vector<RegistroSesion>& a, const std::vector<RegistroSesion>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Comienzo != b[i].Comienzo || a[i].Fin != b[i].Fin || !MismoFloat(a[i].Minutos, b[i].Minutos) ||
+        !MismoFloat(a[i].Gasto, b[i].Gasto))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace propiedades

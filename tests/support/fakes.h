@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -144,6 +145,19 @@ struct RegionalArgentina : Regional {
     }
     return (negativo ? "-" : "") + agrupada + "," + s.substr(s.size() - 2);
   }
+  std::string TextoCentavos(std::int64_t centavos) const override {
+    const bool negativo = centavos < 0;
+    const std::uint64_t absolutos =
+        negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos);
+    const std::string entera = std::to_string(absolutos / 100);
+    std::string agrupada;
+    for (std::size_t i = 0; i < entera.size(); ++i) {
+      if (i > 0 && (entera.size() - i) % 3 == 0) agrupada.push_back('.');
+      agrupada.push_back(entera[i]);
+    }
+    const auto fraccion = static_cast<unsigned>(absolutos % 100);
+    return (negativo ? "-" : "") + agrupada + "," + char('0' + fraccion / 10) + char('0' + fraccion % 10);
+  }
   std::optional<float> LeerNumero(std::string_view texto) const override {
     std::string c;
     for (char ch : texto) {
@@ -212,7 +226,8 @@ struct RegionalConPunto final : RegionalArgentina {
   }
 };
 
-// Los archivos en memoria; cada ruta puede fallar con un motivo dado.
+// Los archivos en memoria; cada ruta puede fallar con un motivo dado. Leer y LeerPorPartes con los
+// límites de los adaptadores; LeerPorPartes entrega de a `parte` bytes.
 struct DiscoEnMemoria final : Disco {
   std::map<std::string, std::string> archivos;
   std::map<std::string, std::string> fallaEscribir;  // ruta -> motivo
@@ -220,24 +235,36 @@ struct DiscoEnMemoria final : Disco {
   std::map<std::string, bool> escribibles;  // directorio -> se puede
   std::vector<std::string> creados;
   std::vector<std::string>* bitacora = nullptr;
+  std::size_t parte = 1 << 16;
   bool Existe(const std::string& r) override { return archivos.count(r) || fallaLeer.count(r); }
-  LecturaArchivo Leer(const std::string& r) override {
-    LecturaArchivo l;
-    if (fallaLeer.count(r)) {
-      l.resultado = LecturaArchivo::Resultado::Error;
-      l.motivo = fallaLeer[r];
-    } else if (!archivos.count(r)) {
-      l.resultado = LecturaArchivo::Resultado::NoExiste;
-    } else {
-      l.contenido = archivos[r];
+  LecturaArchivo Leer(const std::string& r, std::size_t maximo) override {
+    LecturaArchivo l = Abrir(r);
+    if (l.resultado == LecturaArchivo::Resultado::Leido) {
+      l.contenido = archivos[r].substr(0, maximo);
+      l.cortado = archivos[r].size() > maximo;
     }
+    return l;
+  }
+  LecturaArchivo LeerPorPartes(const std::string& r, std::uint64_t maximo, ReceptorDeArchivo& receptor) override {
+    LecturaArchivo l = Abrir(r);
+    if (l.resultado != LecturaArchivo::Resultado::Leido) return l;
+    const std::string& a = archivos[r];
+    if (a.size() > maximo) {
+      l.resultado = LecturaArchivo::Resultado::DemasiadoGrande;
+      return l;
+    }
+    receptor.Tamanio(a.size());
+    for (std::size_t i = 0; i < a.size(); i += parte) receptor.Recibir(std::string_view(a).substr(i, parte));
     return l;
   }
   std::optional<std::string> AgregarLinea(const std::string& r, std::string_view linea) override {
     if (bitacora) bitacora->push_back("AgregarLinea");
     if (fallaEscribir.count(r)) return fallaEscribir[r];
     std::string& a = archivos[r];
-    if (!a.empty() && a.back() != '\n') a += "\r\n";
+    if (!a.empty() && a.back() == '\r')
+      a += "\n";
+    else if (!a.empty() && a.back() != '\n')
+      a += "\r\n";
     a.append(linea);
     return std::nullopt;
   }
@@ -250,6 +277,18 @@ struct DiscoEnMemoria final : Disco {
   std::optional<std::string> CrearDirectorio(const std::string& d) override {
     creados.push_back(d);
     return std::nullopt;
+  }
+
+ private:
+  LecturaArchivo Abrir(const std::string& r) {
+    LecturaArchivo l;
+    if (fallaLeer.count(r)) {
+      l.resultado = LecturaArchivo::Resultado::Error;
+      l.motivo = fallaLeer[r];
+    } else if (!archivos.count(r)) {
+      l.resultado = LecturaArchivo::Resultado::NoExiste;
+    }
+    return l;
   }
 };
 

@@ -2,6 +2,7 @@
 // frmInformes de verdad sobre un activity.log de prueba en un directorio temporal.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +13,21 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "disco_del_sistema.h"
 #include "fakes.h"
 #include "frm_informes.h"
 #include "regional_qt.h"
+#include "registro.h"
 
 namespace {
 
@@ -100,6 +109,7 @@ class InformesTest : public QObject {
   void cerrar();
   void avisosDeLectura_data();
   void avisosDeLectura();
+  void cifrasDeCienMilRegistros();
 };
 
 void InformesTest::ventana() {
@@ -246,19 +256,30 @@ void InformesTest::cerrar() {
 
 void InformesTest::avisosDeLectura_data() {
   QTest::addColumn<QByteArray>("contenido");
-  QTest::addColumn<bool>("esCarpeta");
+  QTest::addColumn<QString>("tipo");  // qué hay en lugar del archivo, si no es uno común
   QTest::addColumn<QString>("mensaje");
   QTest::addColumn<int>("filas");
 
-  QTest::newRow("falta") << QByteArray() << false << "No se encontró el archivo activity.log." << 0;
-  QTest::newRow("carpeta") << QByteArray() << true
+  const QString kArchivo;
+  QTest::newRow("falta") << QByteArray() << kArchivo << "No se encontró el archivo activity.log." << 0;
+  QTest::newRow("carpeta") << QByteArray() << "carpeta"
                            << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo." << 0;
+  QTest::newRow("tubería") << QByteArray() << "tubería"
+                           << "No se pudo leer el archivo activity.log: es una tubería (FIFO), no un archivo común."
+                           << 0;
+  QTest::newRow("/dev/zero") << QByteArray() << "/dev/zero"
+                             << "No se pudo leer el archivo activity.log: es un dispositivo, no un archivo común." << 0;
+  QTest::newRow("un terabyte disperso")
+      << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n") << "disperso"
+      << "El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de conexiones, y el "
+         "informe no lo lee."
+      << 0;
   QTest::newRow("una línea ilegible")
       << QByteArray(
              "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
              "basura\r\n"
              "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n")
-      << false << "Una línea de activity.log no se pudo leer (la línea 2); el informe muestra las demás." << 2;
+      << kArchivo << "Una línea de activity.log no se pudo leer (la línea 2); el informe muestra las demás." << 2;
   QTest::newRow("varias ilegibles")
       << QByteArray(
              "#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n"
@@ -267,23 +288,31 @@ void InformesTest::avisosDeLectura_data() {
              "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,4,0.05\r\n"
              "#2024-05-03 10:00:00#,#2024-05-03 10:04:10#,cuatro,0.05\r\n"
              "#2024-05-03 10:00:00#,#2024-05-03 10:0")
-      << false
+      << kArchivo
       << "3 líneas de activity.log no se pudieron leer (la primera es la línea 3); el informe muestra las demás." << 2;
-  QTest::newRow("ninguna legible") << QByteArray("basura\r\nmás basura\r\n") << false
+  QTest::newRow("ninguna legible") << QByteArray("basura\r\nmás basura\r\n") << kArchivo
                                    << "2 líneas de activity.log no se pudieron leer (la primera es la línea 1)." << 0;
 }
 
 void InformesTest::avisosDeLectura() {
   QFETCH(QByteArray, contenido);
-  QFETCH(bool, esCarpeta);
+  QFETCH(QString, tipo);
   QFETCH(QString, mensaje);
   QFETCH(int, filas);
   BancoInforme b;
-  if (esCarpeta) {
+  const QByteArray ruta = QFile::encodeName(QString::fromStdString(b.Ruta()));
+  if (tipo == "carpeta") {
     QVERIFY(QDir(b.directorio.path()).mkdir(QStringLiteral("activity.log")));
+  } else if (tipo == "tubería") {
+    QCOMPARE(::mkfifo(ruta.constData(), 0600), 0);
+  } else if (tipo == "/dev/zero") {
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(b.Ruta())));
   } else if (!contenido.isEmpty()) {
     b.Escribir(contenido);
+    if (tipo == "disperso") QVERIFY(QFile::resize(QString::fromStdString(b.Ruta()), qint64{1} << 40));
   }
+  QElapsedTimer reloj;
+  reloj.start();
   frmInformes* v = b.Abrir();
   QVERIFY(v->isVisible());
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
@@ -292,6 +321,64 @@ void InformesTest::avisosDeLectura() {
   QVERIFY(b.dialogos.mensajes[0].icono == Icono::Exclamacion);
   QVERIFY(b.dialogos.informeVisible[0]);
   QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), filas);
+  // Nada espera en la tubería ni lee el terabyte.
+  QVERIFY(reloj.elapsed() < 2000);
+}
+
+namespace {
+
+// Los centavos de un importe mostrado («$ 1.234,56»), leídos como texto: sin pasar por un número con coma.
+qint64 Centavos(const QString& texto) {
+  qint64 centavos = 0;
+  for (const QChar c : texto) {
+    if (c.isDigit()) centavos = centavos * 10 + c.digitValue();
+  }
+  return texto.contains(u'-') ? -centavos : centavos;
+}
+
+}  // namespace
+
+// Cien mil registros con importes de todo tipo: cada cifra del informe es, al centavo, la suma de lo
+// que muestran sus filas (en simple precisión el total se corría medio peso).
+void InformesTest::cifrasDeCienMilRegistros() {
+  BancoInforme b;
+  std::mt19937 azar(7);
+  std::uniform_int_distribution<int> dias(0, 40), minutos(1, 300), segundos(0, 86399);
+  std::string texto;
+  std::vector<FechaHora> comienzos;
+  for (int i = 0; i < 100000; ++i) {
+    const FechaHora comienzo =
+        CrearFechaHora(2024, 5, 10) - std::chrono::days{dias(azar)} + std::chrono::seconds{segundos(azar) / 2};
+    const int cobrados = minutos(azar);
+    const float gasto =
+        i % 101 == 0 ? 1234.565f : static_cast<float>(static_cast<double>(0.0125f) * cobrados) * (1 + i % 3);
+    texto += TextoRegistro({comienzo, comienzo + std::chrono::minutes{cobrados}, static_cast<float>(cobrados), gasto});
+    comienzos.push_back(comienzo);
+  }
+  b.Escribir(QByteArray::fromStdString(texto));
+  b.Abrir();
+  QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), 100000);
+  qint64 sumas[4] = {};
+  for (int f = 0; f < 100000; ++f) {
+    const QString mostrado = b.Celda(f, 3);
+    QVERIFY(mostrado.startsWith(QStringLiteral("$ ")));
+    const qint64 centavos = Centavos(mostrado);
+    const int edad = DiasCalendario(comienzos[static_cast<std::size_t>(f)], b.reloj.ahora);
+    sumas[edad == 0 ? 0 : edad < 7 ? 1 : edad < 30 ? 2 : 3] += edad < 30 ? centavos : 0;
+    sumas[3] += edad < 30 ? 0 : centavos;
+  }
+  const qint64 total = sumas[0] + sumas[1] + sumas[2] + sumas[3];
+  QCOMPARE(Centavos(b.Control<QLineEdit>("txtGastoDiario")->text()), sumas[0]);
+  QCOMPARE(Centavos(b.Control<QLineEdit>("txtGastoSemanal")->text()), sumas[1]);
+  QCOMPARE(Centavos(b.Control<QLineEdit>("txtGastoMensual")->text()), sumas[2]);
+  QCOMPARE(Centavos(b.Control<QLineEdit>("txtGastoTotal")->text()), total);
+  QVERIFY(total > qint64{1} << 24);  // más de lo que un float guarda al centavo
+  // Con estas filas la suma en simple precisión ya no da lo que muestran: la prueba ve la falla.
+  float simple = 0;
+  for (int f = 0; f < 100000; ++f) simple += static_cast<float>(Centavos(b.Celda(f, 3))) / 100;
+  QVERIFY(qint64{std::llround(static_cast<double>(simple) * 100)} != total);
+  QVERIFY(b.Control<QLineEdit>("txtGastoTotal")->text().contains(u'.'));  // con los miles
+  QVERIFY(b.dialogos.mensajes.empty());
 }
 
 QTEST_MAIN(InformesTest)

@@ -13,6 +13,8 @@
 #include <QTreeView>
 
 #include "banco.h"
+#include "cuadros.h"
+#include "dialogos_qt.h"
 #include "frm_informes.h"
 #include "imagen.h"
 #include "tray.h"
@@ -80,6 +82,7 @@ class VentanaPrincipalTest : public QObject {
   void cierre();
   void ocultarSinAreaDeNotificacion();
   void informeNoModalYUnaSolaVez();
+  void losMensajesConElInformeAbiertoSonDelInforme();
 };
 
 void VentanaPrincipalTest::ventana() {
@@ -436,6 +439,42 @@ void VentanaPrincipalTest::informeNoModalYUnaSolaVez() {
   QVERIFY(segundo != primero.data());
   QCOMPARE(FilasDe(segundo), 2);
   QTRY_VERIFY(primero.isNull());
+}
+
+// Con los cuadros de verdad, unidos a la ventana como en main.cpp: el aviso que da el informe al abrirse,
+// y cualquiera mientras está abierto a la vista, es suyo; así ningún gestor de ventanas pone la
+// principal entre los dos. Minimizado o cerrado el informe, vuelven a ser de la principal.
+void VentanaPrincipalTest::losMensajesConElInformeAbiertoSonDelInforme() {
+  Banco b;
+  b.Escribir("activity.log", "basura\r\n#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n");
+  DialogosQt dialogos;
+  Puertos puertos{b.marcado, *b.temporizador, dialogos, b.reloj, b.regional, b.disco, b.programa};
+  b.ventana->Usar(puertos);
+  b.Arrancar();
+  dialogos.FijarPadre(b.ventana.get());
+  dialogos.ElegirPadre([&b] { return b.ventana->VentanaDeLosMensajes(); });
+  VigiaDeCuadros vigia;
+  vigia.Responder("MostrarMensaje", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
+
+  b.Clic("lblInforme");
+  QPointer<frmInformes> informe = InformeAbierto();
+  QVERIFY(informe);
+  QCOMPARE(vigia.vistos().size(), std::size_t{1});
+  QCOMPARE(vigia.vistos()[0].texto,
+           QStringLiteral("Una línea de activity.log no se pudo leer (la línea 1); el informe muestra las demás."));
+  QCOMPARE(vigia.vistos()[0].padre, informe.data());
+
+  b.Clic("lblConectar");
+  b.Clic("lblCerrar");  // conectado: "Debe cortar…", con el informe abierto
+  QCOMPARE(vigia.vistos().size(), std::size_t{2});
+  QCOMPARE(vigia.vistos()[1].padre, informe.data());
+
+  informe->showMinimized();
+  QTRY_VERIFY(informe->isMinimized());
+  b.Clic("lblCerrar");
+  QCOMPARE(vigia.vistos().size(), std::size_t{3});
+  QCOMPARE(vigia.vistos()[2].padre, b.ventana.get());
+  b.Clic("lblCortar");
 }
 
 QTEST_MAIN(VentanaPrincipalTest)

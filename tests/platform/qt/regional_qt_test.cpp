@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -43,6 +44,34 @@ TEST(RegionalQt, TextoImporteConDosDecimalesYSeparadoresRegionales) {
   for (const CasoImporte& caso : kImportes) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoImporte(caso.valor), caso.texto)
         << caso.locale << " " << caso.valor;
+  }
+}
+
+// Las cifras del informe, de centavos enteros: como el importe de una fila, también más allá de lo
+// que un float o un double guardan exacto.
+TEST(RegionalQt, TextoCentavosComoElImporteDeUnaFila) {
+  const struct {
+    const char* locale;
+    std::int64_t centavos;
+    const char* texto;
+  } casos[] = {
+      {"es_AR", 0, "0,00"},
+      {"es_AR", 4, "0,04"},
+      {"es_AR", -4, "-0,04"},
+      {"es_AR", 123450, "1.234,50"},
+      {"es_AR", 7542898, "75.428,98"},
+      {"es_AR", 9007199254740993, "90.071.992.547.409,93"},
+      {"es_AR", std::numeric_limits<std::int64_t>::max(), "92.233.720.368.547.758,07"},
+      {"es_AR", std::numeric_limits<std::int64_t>::min(), "-92.233.720.368.547.758,08"},
+      {"es_ES", 123450, "1234,50"},
+      {"es_ES", 1234550, "12.345,50"},
+      {"es_ES", -123450, "-1234,50"},
+      {"en_US", 123450, "1,234.50"},
+      {"en_US", -4, "-0.04"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoCentavos(caso.centavos), caso.texto)
+        << caso.locale << " " << caso.centavos;
   }
 }
 
@@ -321,6 +350,36 @@ TEST(RegionalQt, ElImporteMostradoEsElQueElResumenVuelveALeer) {
       }
     }
     EXPECT_EQ(distintos, 0) << nombre;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Lo que muestra una cifra del informe es la suma de lo que muestran sus filas: los centavos que el
+// núcleo toma de cada importe, vueltos texto, son el texto mismo de ese importe en la fila. (Salvo el
+// signo de un cero: Qt muestra «-0,00» para -0,001, que también vale cero.)
+TEST(RegionalQt, LosCentavosDelNucleoSonLosQueMuestraLaFila) {
+  const std::vector<float> valores = ImportesDePrueba();
+  for (const char* nombre : {"es_AR", "es_ES", "en_US"}) {
+    const RegionalQt regional{QLocale(nombre)};
+    int distintos = 0, sinCentavos = 0;
+    for (const float valor : valores) {
+      const std::optional<std::int64_t> centavos = CentavosMostrados(valor);
+      if (!centavos) {
+        ++sinCentavos;
+        continue;
+      }
+      std::string fila = regional.TextoImporte(valor);
+      if (*centavos == 0 && fila.front() == '-') fila.erase(0, 1);
+      const std::string cifra = regional.TextoCentavos(*centavos);
+      if (cifra != fila && ++distintos <= 10) {
+        ADD_FAILURE() << nombre << ": " << valor << " se muestra «" << fila << "», sus centavos «" << cifra << "»";
+      }
+    }
+    EXPECT_EQ(distintos, 0) << nombre;
+    EXPECT_LT(sinCentavos, 10) << nombre;  // solo los enormes, como FLT_MAX
   }
 }
 

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "regional_qt.h"
@@ -97,6 +99,25 @@ TEST(DirectoriosDelPrograma, SinSeparadorFinalSalvoEnLaRaiz) {
 }
 
 #ifdef __linux__
+// Es la carpeta de instalación la misma carpeta de verdad, aunque se llegue por un enlace (/bin es
+// /usr/bin en Debian) o con otra forma de la ruta; otra carpeta, o una que no existe, no lo es.
+TEST(DirectoriosDelPrograma, LaCarpetaDeInstalacionSeReconocePorSuRutaVerdadera) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("cronotasa-instalada-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base / "usr/bin");
+  std::filesystem::create_directories(base / "portatil");
+  std::filesystem::create_directory_symlink("usr/bin", base / "bin");
+  const QString instalada = QString::fromStdString((base / "usr/bin").string());
+  const QStringList instaladas{QStringLiteral("/no/existe"), instalada};
+  EXPECT_TRUE(EsCarpetaDeInstalacion(instalada, instaladas));
+  EXPECT_TRUE(EsCarpetaDeInstalacion(QString::fromStdString((base / "bin").string()), instaladas));
+  EXPECT_TRUE(EsCarpetaDeInstalacion(QString::fromStdString((base / "usr/./bin/").string()), instaladas));
+  EXPECT_FALSE(EsCarpetaDeInstalacion(QString::fromStdString((base / "portatil").string()), instaladas));
+  EXPECT_FALSE(EsCarpetaDeInstalacion(QStringLiteral("/no/existe"), instaladas));
+  EXPECT_FALSE(EsCarpetaDeInstalacion(instalada, {}));
+  std::filesystem::remove_all(base);
+}
+
 TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
   const Directorios directorios = DirectoriosDelPrograma();
   const std::filesystem::path ejecutable = std::filesystem::canonical("/proc/self/exe");
@@ -104,6 +125,8 @@ TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
   EXPECT_NE(directorios.programa.back(), '/');
   EXPECT_FALSE(directorios.datos.empty());
   EXPECT_NE(directorios.datos.back(), '/');
+  // Las pruebas corren desde la carpeta de compilación: no es el programa instalado.
+  EXPECT_FALSE(directorios.instalado);
 }
 #endif
 

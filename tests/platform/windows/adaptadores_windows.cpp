@@ -56,7 +56,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::string ruta = argc > 2 ? Utf8(argv[2]) : "cronotasa-prueba.log";
   if (argc > 1 && argv[1][0] == L'd') {
     if (auto motivo = archivos.AgregarLinea(ruta, "linea\r\n")) std::printf("%s\n", motivo->c_str());
-    std::printf("%zu\n", archivos.Leer(ruta).contenido.size());
+    std::printf("%zu\n", archivos.Leer(ruta, 1 << 20).contenido.size());
   }
   return archivos.Existe(ruta) ? 0 : 1;
 }

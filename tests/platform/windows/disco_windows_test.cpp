@@ -37,7 +37,7 @@ TEST(DiscoWindows, LasRutasUtf8LleganAlSistemaComoUtf16) {
   EXPECT_TRUE(disco.Existe(ruta));
   // El nombre que ve cualquier otro programa es el mismo, carácter por carácter.
   EXPECT_TRUE(fs::exists(fs::path(Ancho(carpeta)) / L"actividad \u00fc.log"));
-  EXPECT_EQ(disco.Leer(ruta).contenido, "linea\r\n");
+  EXPECT_EQ(disco.Leer(ruta, 4096).contenido, "linea\r\n");
   ASSERT_EQ(disco.Reemplazar(EnCarpeta(carpeta, "net.cfg"), "0.02,0.01\r\n"), std::nullopt);
   EXPECT_EQ(DirectorioTemporal::Leer(EnCarpeta(carpeta, "net.cfg")), "0.02,0.01\r\n");
 }
@@ -48,7 +48,7 @@ TEST(DiscoWindows, UnaRutaQueNoEsUtf8NoSeAbreYDiceElMotivo) {
   const std::string ruta = dir / "latin1-\xF1.log";  // «ñ» en Latin-1: no es UTF-8
   EXPECT_FALSE(disco.Existe(ruta));
   EXPECT_EQ(disco.AgregarLinea(ruta, "linea\r\n"), "la ruta no es un texto válido");
-  const LecturaArchivo leida = disco.Leer(ruta);
+  const LecturaArchivo leida = disco.Leer(ruta, 4096);
   EXPECT_EQ(leida.resultado, LecturaArchivo::Resultado::Error);
   EXPECT_EQ(leida.motivo, "la ruta no es un texto válido");
   EXPECT_TRUE(fs::is_empty(RutaUtf8(dir.ruta())));
@@ -102,10 +102,43 @@ TEST(DiscoWindows, SeLeeAunqueOtroTengaElArchivoAbiertoParaAgregar) {
   ASSERT_EQ(disco.AgregarLinea(ruta, "primera\r\n"), std::nullopt);
   HANDLE otro = AbrirSinCompartirEscritura(ruta);
   ASSERT_NE(otro, INVALID_HANDLE_VALUE);
-  const LecturaArchivo leida = disco.Leer(ruta);
+  const LecturaArchivo leida = disco.Leer(ruta, 4096);
   CloseHandle(otro);
   EXPECT_EQ(leida.resultado, LecturaArchivo::Resultado::Leido);
   EXPECT_EQ(leida.contenido, "primera\r\n");
+}
+
+// Un dispositivo de Windows («NUL» se traga todo) no es un archivo en disco: ni se lee ni se le agrega
+// el registro, que se perdería sin que nadie lo sepa.
+TEST(DiscoWindows, UnDispositivoNoEsUnArchivoComun) {
+  DiscoWindows disco;
+  EXPECT_EQ(disco.AgregarLinea("NUL", "linea\r\n"), "es un dispositivo, no un archivo común");
+  const LecturaArchivo leida = disco.Leer("NUL", 4096);
+  EXPECT_EQ(leida.resultado, LecturaArchivo::Resultado::Error);
+  EXPECT_EQ(leida.motivo, "es un dispositivo, no un archivo común");
+}
+
+// net.cfg se reemplaza por uno escrito aparte: el contenido nuevo entero, ningún temporal al lado; uno
+// de solo lectura o una carpeta no se reemplazan, y lo que había queda.
+TEST(DiscoWindows, ReemplazarEscribeAparteYNoDejaTemporales) {
+  DirectorioTemporal dir;
+  DiscoWindows disco;
+  const std::string ruta = dir / "net.cfg";
+  DirectorioTemporal::Escribir(ruta, "0.02,0.01\r\n");
+  ASSERT_EQ(disco.Reemplazar(ruta, "0.0125,0.0118\r\n"), std::nullopt);
+  EXPECT_EQ(DirectorioTemporal::Leer(ruta), "0.0125,0.0118\r\n");
+  std::size_t archivos = 0;
+  for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(RutaUtf8(dir.ruta()))) ++archivos;
+  EXPECT_EQ(archivos, 1u);
+  ASSERT_TRUE(SetFileAttributesW(Ancho(ruta).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(disco.Reemplazar(ruta, "9,9\r\n"), "permiso denegado");
+  EXPECT_EQ(DirectorioTemporal::Leer(ruta), "0.0125,0.0118\r\n");
+  SetFileAttributesW(Ancho(ruta).c_str(), FILE_ATTRIBUTE_NORMAL);
+  fs::create_directory(RutaUtf8(dir / "carpeta"));
+  EXPECT_EQ(disco.Reemplazar(dir / "carpeta", "9,9\r\n"), "es una carpeta, no un archivo");
+  archivos = 0;
+  for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(RutaUtf8(dir.ruta()))) ++archivos;
+  EXPECT_EQ(archivos, 2u);
 }
 
 TEST(DiscoWindows, CrearDirectorioConCualquierSeparadorYLoQueYaExiste) {

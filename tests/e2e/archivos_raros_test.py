@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+'''Archivos que no son lo que parecen, con el programa real: net.cfg y activity.log dispersos de un
+terabyte, una tubería (FIFO), un enlace a /dev/zero. Nada se cae ni se queda esperando: cada cosa
+se avisa, la conexión medida sigue, se corta y se registra (o se muestran sus valores). El aviso
+que abre el informe es del informe. Y el programa instalado, como root, no escribe en su carpeta.'''
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+# pylint: disable=wrong-import-position
+import pasos
+from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, spawn, wait_for
+
+TERABYTE = 1 << 40
+DANADO = 'El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.'
+GRANDE = ('El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de conexiones, y el '
+          'informe no lo lee.')
+REGISTRO = re.compile(rb'^#\d{4}-\d\d-\d\d \d\d:\d\d:\d\d#,#\d{4}-\d\d-\d\d \d\d:\d\d:\d\d#,1,0\.0125\r\n$')
+
+
+def disperso(ruta, tamanio):
+    with open(ruta, 'wb') as f:
+        f.truncate(tamanio)
+
+
+def ventanas_x(escritorio, titulo):
+    '''The X windows showing with exactly that title.'''
+    resultado = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^' + re.escape(titulo) + '$'],
+                               env=escritorio.base_env(), capture_output=True, text=True, timeout=15, check=False)
+    return [int(w) for w in resultado.stdout.split()]
+
+
+def duena_del_cuadro(escritorio, ventana):
+    '''For a dialog window, the window WM_TRANSIENT_FOR names (the one a window manager keeps it
+    above); None for any other window.'''
+    resultado = subprocess.run(['xprop', '-id', str(ventana), '_NET_WM_WINDOW_TYPE', 'WM_TRANSIENT_FOR'],
+                               env=escritorio.base_env(), capture_output=True, text=True, timeout=15, check=False)
+    if '_NET_WM_WINDOW_TYPE_DIALOG' not in resultado.stdout:
+        return None
+    m = re.search(r'window id # (0x[0-9a-f]+)', resultado.stdout)
+    return int(m.group(1), 16) if m else 0
+
+
+class ArchivosRarosTest(EndToEndTest):
+
+    def aceptar_precios(self, programa):
+        '''The two price prompts, each answered with its proposed price.'''
+        for pregunta in ('alta', 'baja'):
+            def caja():
+                for ventana in programa.windows():
+                    if ventana.role == 'dialog' and ventana.name == 'Configurando':
+                        campos = ventana.find('text')
+                        if len(campos) == 1 and pregunta in campos[0].name:
+                            return ventana, campos[0]
+                return None
+            ventana, campo = wait_for(caja, 20, f'the prompt for the {pregunta} price')
+            wait_for(lambda: 'focused' in campo.states, 10, 'the answer box to take the keyboard')
+            programa.desktop.key('Return')
+            wait_for(lambda: ventana not in programa.windows(), 10, 'the prompt to close')
+
+    def abrir_informe_con_aviso(self, programa, aviso, sobre_el_informe=False):
+        '''"Informe" opens the report, empty, with a message over it; the message is the report's.'''
+        programa.click_label('Informe')
+        caja, texto = pasos.mensaje(programa, aviso, 'Cronotasa')
+        informe = programa.window('Cronotasa: Informes')
+        if sobre_el_informe:
+            escritorio = programa.desktop
+            [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, 'Cronotasa: Informes'), 10, 'the report')
+            def duenas():
+                return [d for d in (duena_del_cuadro(escritorio, w) for w in ventanas_x(escritorio, 'Cronotasa'))
+                        if d is not None]
+            self.assertEqual(wait_for(duenas, 10, 'the message window'), [ventana_informe])
+        pasos.aceptar(programa, caja)
+        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+        self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
+        self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
+        wait_for(lambda: 'active' in informe.states, 10, 'the report to take the keyboard')
+        programa.desktop.key('Escape')
+        programa.no_window('Cronotasa: Informes')
+        return texto
+
+    def medir_y_cortar(self, programa, escritorio):
+        '''A connection of a minute and a second, then "Cortar": the line is hung up at once.'''
+        pasos.conectar(programa)
+        pasos.esperar_medido(programa, 61, 75)
+        programa.click_label('Cortar')
+        inicio = time.monotonic()
+        wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look')
+        wait_for(lambda: escritorio.nm_state()[0] == 20, 5, 'the line to be hung up')
+        return time.monotonic() - inicio
+
+    def test_un_terabyte_mientras_se_mide(self):
+        carpeta = copy_program(self.program, self.path('programa'))
+        net_cfg, registro = os.path.join(carpeta, 'net.cfg'), os.path.join(carpeta, 'activity.log')
+        disperso(net_cfg, TERABYTE)
+        disperso(registro, TERABYTE)
+        with Desktop(self.path('escritorio')) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            # net.cfg: se leen sus primeros bytes, ceros; está dañado, y los precios nuevos lo reemplazan.
+            caja, _ = pasos.mensaje(programa, DANADO, 'Cronotasa', timeout=30)
+            pasos.aceptar(programa, caja)
+            self.aceptar_precios(programa)
+            programa.main_window()
+            self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+
+            # Conectado, pasado el primer minuto, el informe no lee el terabyte; la conexión sigue.
+            pasos.conectar(programa)
+            pasos.esperar_medido(programa, 62, 80)
+            self.assertEqual(self.abrir_informe_con_aviso(programa, GRANDE, sobre_el_informe=True), GRANDE)
+            self.assertTrue(programa.running())
+            self.assertTrue(pasos.conectado(programa))
+            medido = pasos.segundos_medidos(programa)
+            pasos.esperar_medido(programa, medido + 1, 5)
+
+            programa.click_label('Cortar')
+            wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look')
+            self.assertEqual(escritorio.nm_state(), (20, []))
+            # El registro, al final de los ceros, en su propio renglón.
+            with open(registro, 'rb') as f:
+                f.seek(TERABYTE)
+                final = f.read()
+            self.assertEqual(final[:2], b'\r\n')
+            self.assertRegex(final[2:], REGISTRO)
+            programa.click_label('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+
+    def test_tuberias_y_dispositivos(self):
+        carpeta = copy_program(self.program, self.path('programa'))
+        net_cfg, registro = os.path.join(carpeta, 'net.cfg'), os.path.join(carpeta, 'activity.log')
+        os.mkfifo(net_cfg)
+        os.symlink('/dev/zero', registro)
+        with Desktop(self.path('escritorio')) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            # Una tubería en lugar de net.cfg: no se espera en ella; se la reemplaza por un archivo.
+            caja, _ = pasos.mensaje(programa, DANADO, 'Cronotasa', timeout=30)
+            pasos.aceptar(programa, caja)
+            self.aceptar_precios(programa)
+            programa.main_window()
+            self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+
+            self.assertEqual(
+                self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
+                'No se pudo leer el archivo activity.log: es un dispositivo, no un archivo común.')
+            os.remove(registro)
+            os.mkfifo(registro)
+            self.assertEqual(
+                self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
+                'No se pudo leer el archivo activity.log: es una tubería (FIFO), no un archivo común.')
+
+            # "Cortar" con la tubería: cuelga enseguida, y el aviso da los valores de la conexión.
+            self.assertLess(self.medir_y_cortar(programa, escritorio), 5)
+            caja, texto = pasos.mensaje(programa, 'No se pudo guardar la conexión en activity.log: …', 'Cronotasa')
+            self.assertRegex(texto, r'^No se pudo guardar la conexión en activity\.log: es una tubería \(FIFO\), '
+                                    r'no un archivo común\n\nComienzo: .+\nFin: .+\nMinutos: 1\nGasto total: \$ 0,01$')
+            pasos.aceptar(programa, caja)
+            self.assertTrue(os.path.exists(registro) and not os.path.isfile(registro))
+            programa.click_label('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+
+    def test_instalado_como_root(self):
+        '''The program in the configured install folder (in a mount namespace of its own, a copy
+        bind-mounted over it), run by root, who may write there: its files go to the user's data
+        folder, and the install folder holds only the program.'''
+        carpeta_instalada = os.environ.get('CRONOTASA_CARPETA_INSTALADA', '')
+        if os.geteuid() != 0:
+            self.skipTest('needs root, for a mount namespace and to be the user who may write anywhere')
+        if not os.path.isdir(carpeta_instalada) or not shutil.which('unshare'):
+            self.skipTest(f'no install folder {carpeta_instalada!r} or no unshare')
+        carpeta = copy_program(self.program, self.path('instalada'))
+        with Desktop(self.path('escritorio')) as escritorio:
+            programa = Program(escritorio, carpeta)
+            programa.proc = spawn(['unshare', '--mount', '--propagation', 'private', 'sh', '-c',
+                                   'mount --bind "$1" "$2" && exec "$2/cronotasa"', 'sh', carpeta, carpeta_instalada],
+                                  env=escritorio.program_env(), log=programa.log, cwd=escritorio.base_env()['HOME'])
+            self.aceptar_precios(programa)
+            programa.main_window()
+            datos = os.path.join(escritorio.base_env()['XDG_DATA_HOME'], 'cronotasa')
+            self.assertEqual(read_bytes(os.path.join(datos, 'net.cfg')), pasos.PRECIOS)
+            self.assertEqual(sorted(os.listdir(carpeta)), ['cronotasa'])
+            programa.click_label('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+            self.assertEqual(sorted(os.listdir(carpeta)), ['cronotasa'])
+
+
+if __name__ == '__main__':
+    # A test that could not run here says so to ctest (SKIP_RETURN_CODE), instead of passing.
+    resultado = unittest.main(exit=False).result
+    if resultado.wasSuccessful() and resultado.testsRun and len(resultado.skipped) == resultado.testsRun:
+        sys.exit(77)
+    sys.exit(0 if resultado.wasSuccessful() else 1)
