@@ -424,8 +424,8 @@ class RealNetworkManager:
 
 
 def _read_until(proc, pattern, timeout, what):
-    '''Reads a launcher's output straight from its descriptor (a buffered readline would hide lines
-    from select()) until a line matches pattern; returns all that was read.'''
+    '''Lee la salida de un lanzador directo de su descriptor (un readline con búfer le escondería
+    líneas a select()) hasta una línea que cumpla el patrón; devuelve todo lo leído.'''
     out = proc.stdout.fileno()
     deadline = time.monotonic() + timeout
     text = b''
