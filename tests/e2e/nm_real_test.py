@@ -196,4 +196,8 @@ if __name__ == '__main__':
     if puede.returncode != 0:
         print('saltada: no se puede correr el NetworkManager real aquí: ' + puede.stdout.strip(), file=sys.stderr)
         sys.exit(77)
-    unittest.main()
+    resultado = unittest.main(exit=False).result
+    if not resultado.wasSuccessful():
+        sys.exit(1)
+    # Saltada adentro (lo que faltaba se vio recién al arrancar NetworkManager): saltada para ctest.
+    sys.exit(77 if resultado.skipped and len(resultado.skipped) == resultado.testsRun else 0)
