@@ -87,5 +87,9 @@ void PedirCierre(Puertos& puertos) {
 }
 
 void CortarAlSalir(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
-  if (puertos.temporizador.EstaActivo()) Cortar(estado, vista, puertos);
+  if (puertos.temporizador.EstaActivo()) {
+    Cortar(estado, vista, puertos);
+  } else {
+    puertos.marcado.CancelarMarcado();  // si se estaba marcando, la línea no queda abierta y sin medir
+  }
 }

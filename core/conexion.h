@@ -11,5 +11,6 @@ void PulsoMedidor(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos)
 void PedirCierre(Puertos& puertos);
 
 // Cuando el sistema termina el programa (fin de la sesión, una señal): si hay una conexión
-// medida, la corta como el usuario, para que su costo quede registrado y la línea no siga abierta.
+// medida, la corta como el usuario, para que su costo quede registrado y la línea no siga abierta;
+// si no, abandona el marcado que esté en curso.
 void CortarAlSalir(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos);

@@ -20,6 +20,9 @@ class ServicioMarcado {
   virtual bool EstaConectado() = 0;
   // Termina la conexión que hizo Marcar; el resultado no interesa.
   virtual void Colgar() = 0;
+  // Abandona el marcado en curso, cuando el programa debe terminar mientras marca: Marcar vuelve
+  // pronto con false, y lo que se activó, ahora o después, se cierra. Sin marcado en curso, nada.
+  virtual void CancelarMarcado() = 0;
 };
 
 // El temporizador de un segundo del medidor: que esté activo es que hay una conexión medida.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // La línea mientras se mide: todo lo que se sabe del servicio llega por sus señales, así un pulso
 // nunca espera al bus; si el servicio se reinicia, la conexión se vuelve a buscar por su uuid.
-#include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
@@ -23,8 +22,13 @@ void MarcadoNetworkManager::Escuchar() {
                SLOT(AlCambiarPropiedadesAntiguas(QDBusMessage)));
   bus_.connect(kServicio, QString(), kInterfazActiva, QStringLiteral("StateChanged"), this,
                SLOT(AlCambiarEstadoActiva(QDBusMessage)));
+  bus_.connect(kServicio, kRutaObjetos, kObjetos, QStringLiteral("InterfacesAdded"), this,
+               SLOT(AlAgregarseObjetos(QDBusMessage)));
   bus_.connect(kServicio, kRutaObjetos, kObjetos, QStringLiteral("InterfacesRemoved"), this,
                SLOT(AlQuitarseObjetos(QDBusMessage)));
+  // La causa de verdad de un marcado que falla viene en el motivo del dispositivo.
+  bus_.connect(kServicio, QString(), kInterfazDispositivo, QStringLiteral("StateChanged"), this,
+               SLOT(AlCambiarEstadoDispositivo(QDBusMessage)));
 }
 
 bool MarcadoNetworkManager::EstaConectado() {
@@ -44,6 +48,7 @@ void MarcadoNetworkManager::Colgar() {
   activa_.clear();
   uuidActiva_.clear();
   estadoActiva_ = 0;
+  dispositivosActiva_.clear();
   buscando_ = false;
   incierta_ = false;
   vencimientoBusqueda_->stop();
@@ -62,8 +67,10 @@ void MarcadoNetworkManager::Desactivar(const QString& ruta, const QString& uuid)
   QDBusMessage llamada = Metodo(kRutaGestor, kInterfazGestor, QStringLiteral("DeactivateConnection"));
   llamada << QVariant::fromValue(QDBusObjectPath(ruta));
   auto* pedido = new QDBusPendingCallWatcher(bus_.asyncCall(llamada), this);
+  cierres_.append(pedido);
   connect(pedido, &QDBusPendingCallWatcher::finished, this, [this, uuid](QDBusPendingCallWatcher* w) {
     w->deleteLater();
+    cierres_.removeOne(w);
     const QString error = w->reply().errorName();
     if (!error.isEmpty()) qCDebug(lcLinea, "la desactivación respondió %s", qUtf8Printable(error));
     // Con el servicio caído la línea queda abierta: se cierra apenas vuelva a verse.
@@ -90,8 +97,14 @@ void MarcadoNetworkManager::Releer() {
     w->deleteLater();
     const QDBusMessage r = w->reply();
     if (lectura != lectura_ || EsError(r)) return;
+    const auto valor = Propiedad(r);
+    const auto estado = valor ? Natural(*valor) : std::nullopt;
+    if (!estado) {
+      qCDebug(lcLinea, "el estado global llegó con la firma «%s»", qUtf8Printable(r.signature()));
+      return;
+    }
     servicioPresente_ = true;
-    estadoGlobal_ = Desenvolver(r.arguments().value(0)).toUInt();
+    estadoGlobal_ = *estado;
     qCDebug(lcLinea, "estado global %u", estadoGlobal_);
     Despertar();
   });
@@ -108,7 +121,13 @@ void MarcadoNetworkManager::Buscar() {
     w->deleteLater();
     const QDBusMessage r = w->reply();
     if (lectura != lectura_ || EsError(r)) return;  // sin respuesta, vale lo último que se supo
-    for (const QDBusObjectPath& ruta : qdbus_cast<QList<QDBusObjectPath>>(Desenvolver(r.arguments().value(0)))) {
+    const auto valor = Propiedad(r);
+    const auto rutas = valor ? Rutas(*valor) : std::nullopt;
+    if (!rutas) {
+      qCDebug(lcLinea, "las conexiones activas llegaron con la firma «%s»", qUtf8Printable(r.signature()));
+      return;
+    }
+    for (const QDBusObjectPath& ruta : *rutas) {
       QDBusMessage todas = Metodo(ruta.path(), kPropiedades, QStringLiteral("GetAll"));
       todas << kInterfazActiva;
       auto* pedido = new QDBusPendingCallWatcher(bus_.asyncCall(todas), this);
@@ -117,22 +136,24 @@ void MarcadoNetworkManager::Buscar() {
                 p->deleteLater();
                 const QDBusMessage propiedades = p->reply();
                 if (lectura != lectura_ || EsError(propiedades)) return;
-                const auto valores = qdbus_cast<QVariantMap>(propiedades.arguments().value(0));
-                const QString uuid = valores.value(QStringLiteral("Uuid")).toString();
-                if (uuid.isEmpty()) return;
-                if (buscando_ && uuid == uuidActiva_) {
+                const auto valores =
+                    TieneFirma(propiedades, "a{sv}") ? Diccionario(propiedades.arguments().at(0)) : std::nullopt;
+                const auto uuid = valores ? Texto(valores->value(QStringLiteral("Uuid"))) : std::nullopt;
+                if (!uuid || uuid->isEmpty()) return;
+                if (buscando_ && *uuid == uuidActiva_) {
                   qCDebug(lcLinea, "la conexión reapareció como %s", qUtf8Printable(ruta));
                   buscando_ = false;
                   vencimientoBusqueda_->stop();
                   activa_ = ruta;
-                  FijarEstadoActiva(valores.value(QStringLiteral("State")).toUInt(), 0);
+                  dispositivosActiva_.clear();
+                  AplicarPropiedades(ruta, kInterfazActiva, *valores);
                 }
-                if (uuid == uuidPorCerrar_) {
+                if (*uuid == uuidPorCerrar_) {
                   qCDebug(lcLinea, "se cierra la conexión colgada mientras el servicio no estaba: %s",
                           qUtf8Printable(ruta));
                   uuidPorCerrar_.clear();
                   vencimientoCierre_->stop();
-                  Desactivar(ruta, uuid);
+                  Desactivar(ruta, *uuid);
                 }
               });
     }
@@ -169,67 +190,138 @@ void MarcadoNetworkManager::AlCambiarDuenioDelServicio(const QString&, const QSt
   Releer();
 }
 
+// Cada señal se mira antes de leerla: un servicio que manda otros tipos no cambia nada.
 void MarcadoNetworkManager::AlCambiarEstadoGlobal(const QDBusMessage& mensaje) {
-  if (mensaje.arguments().isEmpty()) return;
+  if (!TieneFirma(mensaje, "u")) return;
   estadoGlobal_ = mensaje.arguments().at(0).toUInt();
   qCDebug(lcLinea, "estado global %u", estadoGlobal_);
   Despertar();
 }
 
 void MarcadoNetworkManager::AlCambiarPropiedades(const QDBusMessage& mensaje) {
+  if (!TieneFirma(mensaje, "sa{sv}as")) return;
   const QVariantList argumentos = mensaje.arguments();
-  if (argumentos.size() < 2) return;
-  AplicarPropiedades(mensaje.path(), argumentos.at(0).toString(), qdbus_cast<QVariantMap>(argumentos.at(1)));
+  const auto propiedades = Diccionario(argumentos.at(1));
+  if (propiedades) AplicarPropiedades(mensaje.path(), argumentos.at(0).toString(), *propiedades);
 }
 
 // Las versiones anteriores de NetworkManager anuncian los cambios en su propia interfaz.
 void MarcadoNetworkManager::AlCambiarPropiedadesAntiguas(const QDBusMessage& mensaje) {
-  if (mensaje.arguments().isEmpty()) return;
-  AplicarPropiedades(mensaje.path(), mensaje.interface(), qdbus_cast<QVariantMap>(mensaje.arguments().at(0)));
+  if (!TieneFirma(mensaje, "a{sv}")) return;
+  const auto propiedades = Diccionario(mensaje.arguments().at(0));
+  if (propiedades) AplicarPropiedades(mensaje.path(), mensaje.interface(), *propiedades);
 }
 
 void MarcadoNetworkManager::AplicarPropiedades(const QString& ruta, const QString& interfaz,
                                                const QVariantMap& propiedades) {
   if (ruta == kRutaGestor && interfaz == kInterfazGestor) {
-    const auto estado = propiedades.find(QStringLiteral("State"));
-    if (estado != propiedades.end()) {
-      estadoGlobal_ = Desenvolver(*estado).toUInt();
+    const auto estado = Natural(propiedades.value(QStringLiteral("State")));
+    if (estado) {
+      estadoGlobal_ = *estado;
       Despertar();
     }
-    const auto activas = propiedades.find(QStringLiteral("ActiveConnections"));
-    if (activas != propiedades.end()) {
-      const auto rutas = qdbus_cast<QList<QDBusObjectPath>>(Desenvolver(*activas));
+    const auto activas = Rutas(propiedades.value(QStringLiteral("ActiveConnections")));
+    if (activas) {
       if (buscando_ || !uuidPorCerrar_.isEmpty()) {
         Buscar();  // el servicio que volvió sigue anunciando lo que tenía
-      } else if (!activa_.isEmpty() && !rutas.contains(QDBusObjectPath(activa_))) {
+      } else if (!activa_.isEmpty() && !activas->contains(QDBusObjectPath(activa_))) {
         qCDebug(lcLinea, "la conexión ya no figura entre las activas");
         FijarEstadoActiva(kDesactivada, 0);
       }
     }
-  } else if (EsLaNuestra(ruta) && interfaz == kInterfazActiva) {
-    const auto estado = propiedades.find(QStringLiteral("State"));
-    if (estado != propiedades.end()) FijarEstadoActiva(Desenvolver(*estado).toUInt(), 0);
+  } else if (interfaz == kInterfazActiva) {
+    const auto estado = Natural(propiedades.value(QStringLiteral("State")));
+    const auto dispositivos = Rutas(propiedades.value(QStringLiteral("Devices")));
+    if (EsLaNuestra(ruta)) {
+      if (dispositivos) {
+        QStringList lista;
+        for (const QDBusObjectPath& d : *dispositivos) lista << d.path();
+        FijarDispositivos(lista);
+      }
+      if (estado) FijarEstadoActiva(*estado, 0);
+    } else if (estado && intento_ && intento_->pedido && activa_.isEmpty()) {
+      // Puede ser la nuestra, que aún no se sabe cuál es.
+      auto& visto = intento_->estados[ruta];
+      visto.first = *estado;
+    }
   }
 }
 
 void MarcadoNetworkManager::AlCambiarEstadoActiva(const QDBusMessage& mensaje) {
-  const QVariantList argumentos = mensaje.arguments();
-  if (!EsLaNuestra(mensaje.path()) || argumentos.isEmpty()) return;
-  FijarEstadoActiva(argumentos.at(0).toUInt(), argumentos.value(1).toUInt());
+  if (!TieneFirma(mensaje, "uu")) return;
+  const unsigned estado = mensaje.arguments().at(0).toUInt();
+  const unsigned motivo = mensaje.arguments().at(1).toUInt();
+  if (EsLaNuestra(mensaje.path())) {
+    FijarEstadoActiva(estado, motivo);
+  } else if (intento_ && intento_->pedido && activa_.isEmpty()) {
+    auto& visto = intento_->estados[mensaje.path()];
+    visto.first = estado;
+    if (motivo != 0) visto.second = motivo;
+  }
+}
+
+// NetworkManager anuncia así cada conexión activa nueva, con todas sus propiedades, antes de
+// cualquier otra señal suya y antes de responder a ActivateConnection.
+void MarcadoNetworkManager::AlAgregarseObjetos(const QDBusMessage& mensaje) {
+  if (!TieneFirma(mensaje, "oa{sa{sv}}")) return;
+  if (!intento_ || !intento_->pedido || !activa_.isEmpty()) return;
+  const auto ruta = Ruta(mensaje.arguments().at(0));
+  const auto interfaces = Ajustes(mensaje.arguments().at(1));
+  if (!ruta || !interfaces || !interfaces->contains(kInterfazActiva)) return;
+  const QVariantMap propiedades = interfaces->value(kInterfazActiva);
+  if (Ruta(propiedades.value(QStringLiteral("Connection"))) != intento_->conexion) return;
+  qCDebug(lcMarcado, "NetworkManager creó la conexión activa %s", qUtf8Printable(*ruta));
+  Adoptar(*ruta, intento_->uuid);
+  AplicarPropiedades(*ruta, kInterfazActiva, propiedades);
 }
 
 void MarcadoNetworkManager::AlQuitarseObjetos(const QDBusMessage& mensaje) {
-  const QVariantList argumentos = mensaje.arguments();
-  if (argumentos.size() < 2 || !EsLaNuestra(argumentos.at(0).value<QDBusObjectPath>().path())) return;
-  if (qdbus_cast<QStringList>(argumentos.at(1)).contains(kInterfazActiva)) {
+  if (!TieneFirma(mensaje, "oas")) return;
+  const auto ruta = Ruta(mensaje.arguments().at(0));
+  const auto interfaces = Textos(mensaje.arguments().at(1));
+  if (!ruta || !interfaces || !EsLaNuestra(*ruta)) return;
+  if (interfaces->contains(kInterfazActiva)) {
     qCDebug(lcLinea, "el servicio quitó la conexión");
     FijarEstadoActiva(kDesactivada, 0);
+  }
+}
+
+void MarcadoNetworkManager::AlCambiarEstadoDispositivo(const QDBusMessage& mensaje) {
+  if (!TieneFirma(mensaje, "uuu")) return;
+  const unsigned nuevo = mensaje.arguments().at(0).toUInt();
+  const unsigned anterior = mensaje.arguments().at(1).toUInt();
+  const unsigned motivo = mensaje.arguments().at(2).toUInt();
+  const QString& ruta = mensaje.path();
+  const bool nuestro = dispositivosActiva_.contains(ruta);
+  if (!intento_ && !nuestro) return;
+  const QString texto = MotivoDelDispositivo(motivo);
+  const char* formato = "el dispositivo %s pasó del estado %u al %u, motivo %u%s%s";
+  const char* separador = texto.isEmpty() ? "" : ": ";
+  if (nuestro) {
+    qCDebug(lcLinea, formato, qUtf8Printable(ruta), anterior, nuevo, motivo, separador, qUtf8Printable(texto));
+  } else {
+    qCDebug(lcMarcado, formato, qUtf8Printable(ruta), anterior, nuevo, motivo, separador, qUtf8Printable(texto));
+  }
+  // El primer motivo con que deja de funcionar: lo que sigue (volver a «desconectado») no dice más.
+  const bool dejo =
+      nuevo == kDispositivoFallido || nuevo == kDispositivoDesactivando || nuevo <= kDispositivoDesconectado;
+  if (intento_ && motivo != 0 && dejo && !intento_->motivosDispositivo.contains(ruta)) {
+    intento_->motivosDispositivo.insert(ruta, motivo);
+    Despertar();
   }
 }
 
 // Mientras se la busca tras un reinicio del servicio, su ruta vieja puede ser ya la de otra conexión.
 bool MarcadoNetworkManager::EsLaNuestra(const QString& ruta) const {
   return !buscando_ && !activa_.isEmpty() && ruta == activa_;
+}
+
+void MarcadoNetworkManager::FijarDispositivos(const QStringList& dispositivos) {
+  // Al terminar, NetworkManager vacía la lista: los de antes siguen siendo los que importan.
+  if (dispositivos.isEmpty() || dispositivos == dispositivosActiva_) return;
+  qCDebug(lcLinea, "la conexión usa %s", qUtf8Printable(dispositivos.join(QStringLiteral(", "))));
+  dispositivosActiva_ = dispositivos;
+  Despertar();
 }
 
 void MarcadoNetworkManager::FijarEstadoActiva(unsigned estado, unsigned motivo) {

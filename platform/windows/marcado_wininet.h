@@ -14,4 +14,6 @@ class MarcadoWininet final : public ServicioMarcado {
   bool Marcar() override;
   bool EstaConectado() override;
   void Colgar() override;
+  // InternetAutodial no vuelve hasta que el marcador termina: no hay nada que abandonar desde aquí.
+  void CancelarMarcado() override {}
 };

@@ -293,4 +293,21 @@ TEST_F(Conexion, AlTerminarDesdeAfueraSinConexionNoSeHaceNada) {
   EXPECT_TRUE(vista.llamadas.empty());
 }
 
+// Sin conexión medida puede haber un marcado en curso (la señal llega con el cuadro de progreso a
+// la vista): se abandona, para que la línea no quede abierta sin nadie que la mida.
+TEST_F(Conexion, AlTerminarDesdeAfueraSinConexionSeAbandonaElMarcadoEnCurso) {
+  CortarAlSalir(estado, vista, e.puertos);
+  EXPECT_EQ(e.marcado.cancelados, 1);
+  EXPECT_EQ(e.marcado.colgados, 0);
+  EXPECT_TRUE(Registros().empty());
+}
+
+TEST_F(Conexion, AlTerminarDesdeAfueraConConexionSeCortaSinAbandonarNada) {
+  Conectar();
+  Pulsos(61);
+  CortarAlSalir(estado, vista, e.puertos);
+  EXPECT_EQ(e.marcado.cancelados, 0);
+  EXPECT_EQ(e.marcado.colgados, 1);
+}
+
 }  // namespace

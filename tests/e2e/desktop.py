@@ -8,7 +8,9 @@ Run with /usr/bin/python3 (Debian's, with python3-dbus). Per desktop:
 - the accessibility bus (at-spi-bus-launcher, with at-spi2-registryd activated on it), through
   which the program's widgets are read: Qt exposes a label's text as its accessible name, a line
   edit's text through the Text interface and a tree view through the Table interface;
-- a private system bus with the simulated NetworkManager of tests/support/nm_mock.py.
+- a private system bus with the simulated NetworkManager of tests/support/nm_mock.py, or, given a
+  RealNetworkManager, Debian's NetworkManager daemon on a private bus of its own, in network and
+  mount namespaces of its own (tests/support/nm_real.py).
 
 The program is a copy of the real executable in a temporary directory (it keeps net.cfg and
 activity.log next to itself), started with a temporary HOME and XDG directories and
@@ -22,6 +24,7 @@ and ended. Every wait has a deadline.
 
 import atexit
 import ctypes
+import json
 import os
 import re
 import select
@@ -42,6 +45,7 @@ import nm_mock  # noqa: E402  pylint: disable=wrong-import-position
 PYTHON = '/usr/bin/python3'
 HERE = os.path.dirname(os.path.abspath(__file__))
 NM_MOCK = os.path.join(HERE, '..', 'support', 'nm_mock.py')
+NM_REAL = os.path.join(HERE, '..', 'support', 'nm_real.py')
 SCREEN = (1024, 768)
 PROGRAM_NAME = 'cronotasa'
 IMPORT = '/usr/bin/import'  # ImageMagick's, from the imagemagick package
@@ -428,12 +432,99 @@ class Accessibility:
 
 # ------------------------------------------------------------------------------------- the desktop
 
+class RealNetworkManager:
+    '''El NetworkManager real de un escritorio, por tests/support/nm_real.py serve: sus perfiles
+    (diccionarios como los de --perfil), la conexión cableada y el pppd que usa.'''
+
+    def __init__(self, perfiles, cableada='ninguna', pppd='sustituto'):
+        self.perfiles, self.cableada, self.pppd = perfiles, cableada, pppd
+        self.proc = None
+        self.address = None
+        self.carpeta = None
+        self.pid = None  # el de NetworkManager
+
+    def start(self, desktop):
+        '''Lo arranca en la carpeta del escritorio; donde no se puede, salta la prueba con el motivo.'''
+        cmd = [PYTHON, NM_REAL, 'serve', '--cableada', self.cableada, '--pppd', self.pppd,
+               '--carpeta', os.path.join(desktop.dir, 'nm-real')]
+        for perfil in self.perfiles:
+            cmd += ['--perfil', json.dumps(perfil)]
+        self.proc = desktop._spawn('nm-real', cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # pylint: disable=protected-access
+        texto = _read_until(self.proc, rb'^(ready|skip .*|error.*)$', 60, 'the real NetworkManager')
+        saltar = re.search(rb'^skip (.*)$', texto, re.M)
+        if saltar:
+            raise unittest.SkipTest('no se puede correr el NetworkManager real aquí: ' + saltar.group(1).decode())
+        if not re.search(rb'^ready$', texto, re.M):
+            raise HarnessError('the real NetworkManager did not start: ' + texto.decode(errors='replace'))
+        self.address = re.search(rb'^address=(.+)$', texto, re.M).group(1).decode().strip()
+        self.carpeta = re.search(rb'^carpeta=(.+)$', texto, re.M).group(1).decode().strip()
+        self.pid = int(re.search(rb'^nm_pid=(\d+)$', texto, re.M).group(1))
+        return self.address
+
+    def state(self):
+        '''{"estado": n, "activas": [{"nombre", "tipo", "estado", …}], "dispositivos": […]}.'''
+        result = subprocess.run([PYTHON, NM_REAL, '--address', self.address, 'estado'], capture_output=True,
+                                text=True, timeout=20, check=False)
+        if result.returncode != 0:
+            raise HarnessError(f'nm_real.py estado failed: {result.stderr.strip()}')
+        return json.loads(result.stdout)
+
+    def active(self):
+        '''{nombre: estado} de las conexiones activas, sin la del lazo local.'''
+        return {a['nombre']: a['estado'] for a in self.state()['activas'] if a['tipo'] != 'loopback'}
+
+    def device_state(self, interfaz):
+        return next((d['estado'] for d in self.state()['dispositivos'] if d['interfaz'] == interfaz), None)
+
+    def restart(self):
+        '''NetworkManager termina (solo su proceso, como «systemctl restart») y arranca otro.'''
+        self.proc.stdin.write(b'restart\n')
+        self.proc.stdin.flush()
+        texto = _read_until(self.proc, rb'^(ok|error).*$', 60, 'the restart of NetworkManager')
+        if not re.search(rb'^ok', texto, re.M):
+            raise HarnessError('NetworkManager did not restart: ' + texto.decode(errors='replace'))
+        self.pid = int(re.search(rb'nm_pid=(\d+)', texto).group(1))
+
+    def pppd_log(self):
+        return _read(os.path.join(self.carpeta, 'pppd.log'))
+
+    def stop(self):
+        if self.proc:
+            # Al cerrarse su entrada termina todo lo que arrancó, con su propia limpieza.
+            for pipe in (self.proc.stdin, self.proc.stdout):
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
+            try:
+                self.proc.wait(20)
+            except subprocess.TimeoutExpired:
+                pass
+            self.proc = None
+
+
+def _read_until(proc, pattern, timeout, what):
+    '''Lee la salida de un lanzador directo de su descriptor (un readline con búfer le escondería
+    líneas a select()) hasta una línea que cumpla el patrón; devuelve todo lo leído.'''
+    out = proc.stdout.fileno()
+    deadline = time.monotonic() + timeout
+    text = b''
+    while not re.search(pattern, text, re.M):
+        ready, _, _ = select.select([out], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(out, 4096) if ready else b''
+        if not chunk:
+            raise HarnessError(f'{what} gave no answer: {text.decode(errors="replace")}')
+        text += chunk
+    return text
+
+
 class Desktop:
     '''Xvfb, trayer, a private session bus with the accessibility bus, and a private system bus
-    with a simulated NetworkManager holding one dial-up connection.'''
+    with a simulated NetworkManager holding one dial-up connection (or, with real_nm, Debian's
+    NetworkManager with the profiles it was given).'''
 
     def __init__(self, directory, connection='Proveedor de prueba', dial_delay_ms=1200, session_manager=False,
-                 tray=True, window_manager=False, events=()):
+                 tray=True, window_manager=False, events=(), real_nm=None):
         self.dir = directory
         self.want_session_manager = session_manager
         self.session_manager = None  # SESSION_MANAGER of the programs, with session_manager=True
@@ -447,12 +538,14 @@ class Desktop:
         # Registered before any program starts, so that Qt sends them from its first window on.
         self.event_kinds = tuple(events)
         self.listener = None
+        self.real_nm = real_nm
         self.display = None
         self.session_bus = None
         self.system_bus = None
         self.a11y = None
         self.a11y_address = None
         self.nm_proc = None
+        self.mock_pid = None
         self._procs = []
 
     def __enter__(self):
@@ -470,6 +563,8 @@ class Desktop:
         return os.path.join(self.dir, name + '.log')
 
     def start(self):
+        if self.real_nm:
+            self.system_bus = self.real_nm.start(self)  # primero: si no se puede, nada más arranca
         self._start_xvfb()
         self._start_session_bus()
         self._start_accessibility()
@@ -477,7 +572,8 @@ class Desktop:
             self._start_tray()
         if self.with_window_manager:
             self._start_window_manager()
-        self._start_network_manager()
+        if not self.real_nm:
+            self._start_network_manager()
         if self.want_session_manager:
             self._start_session_manager()
 
@@ -557,20 +653,15 @@ class Desktop:
         self.nm_proc = self._spawn('nm-mock', [PYTHON, NM_MOCK, 'serve', '--connection', self.connection,
                                                '--dial-delay-ms', str(self.dial_delay_ms)],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        # Read straight from the descriptor: a buffered readline would hide lines from select().
-        out = self.nm_proc.stdout.fileno()
-        deadline = time.monotonic() + 30
-        text = b''
-        while not re.search(rb'^ready$', text, re.M):
-            ready, _, _ = select.select([out], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(out, 4096) if ready else b''
-            if not chunk:
-                raise HarnessError('the simulated NetworkManager did not start: ' + _read(self.log('nm-mock')))
-            text += chunk
+        try:
+            text = _read_until(self.nm_proc, rb'^ready$', 30, 'the simulated NetworkManager')
+        except HarnessError as e:
+            raise HarnessError(f'{e} {_read(self.log("nm-mock"))}') from e
         address = re.search(rb'^address=(.+)$', text, re.M)
         if not address:
             raise HarnessError('the simulated NetworkManager gave no bus address: ' + text.decode(errors='replace'))
         self.system_bus = address.group(1).decode().strip()
+        self.mock_pid = int(re.search(rb'^mock_pid=(\d+)$', text, re.M).group(1))
 
     def _start_session_manager(self):
         '''The X session manager of tests/support (its path in CRONOTASA_GESTOR_SESION), listening on
@@ -749,6 +840,8 @@ class Desktop:
         if self.a11y:
             self.a11y.close()
             self.a11y = None
+        if self.real_nm:
+            self.real_nm.stop()
         if self.sm_proc:
             for pipe in (self.sm_proc.stdin, self.sm_proc.stdout):  # its standard input closing ends it
                 try:
@@ -1005,7 +1098,8 @@ def program_under_test():
 def work_dir(test_name):
     '''A fresh temporary directory for one test; kept (and named on stderr) if the test fails,
     or always with CRONOTASA_E2E_KEEP=1.'''
-    return tempfile.mkdtemp(prefix=f'cronotasa-e2e-{test_name}-')
+    # Cortado: las rutas de los enchufes de los buses que van adentro no pueden pasar de 107 bytes.
+    return tempfile.mkdtemp(prefix=f'cronotasa-e2e-{test_name[:40]}-')
 
 
 def remove_work_dir(path, failed):

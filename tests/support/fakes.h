@@ -52,7 +52,7 @@ struct VistaGrabada final : VistaPrincipal {
 struct MarcadoFalso final : ServicioMarcado {
   bool marcaConExito = true;
   bool conectado = true;
-  int marcados = 0, colgados = 0;
+  int marcados = 0, colgados = 0, cancelados = 0;
   std::vector<std::string>* bitacora = nullptr;  // para ver el orden frente a otros puertos
   bool Marcar() override {
     ++marcados;
@@ -62,6 +62,10 @@ struct MarcadoFalso final : ServicioMarcado {
   void Colgar() override {
     ++colgados;
     if (bitacora) bitacora->push_back("Colgar");
+  }
+  void CancelarMarcado() override {
+    ++cancelados;
+    if (bitacora) bitacora->push_back("CancelarMarcado");
   }
 };
 

@@ -22,6 +22,9 @@ Run it with /usr/bin/python3 (it needs Debian's dbus, gi and dbusmock modules).
   nm_mock.py [--address ADDR] add-connection NAME [--type gsm] [--timestamp T] [--priority P]
   nm_mock.py [--address ADDR] drop-line            the dial-up line drops, as with a failing modem
   nm_mock.py [--address ADDR] set-dial OUTCOME [--delay-ms MS] [--reason R]   activate|fail|hang
+  nm_mock.py [--address ADDR] set-answer-delay MS [--create-at-answer]
+      ActivateConnection contesta MS milisegundos tarde; la conexión activa se crea enseguida,
+      como en NetworkManager, o con --create-at-answer recién al contestar
   nm_mock.py [--address ADDR] state                global state and active connections
       Talk to a running simulation; ADDR defaults to $DBUS_SYSTEM_BUS_ADDRESS.
 '''
@@ -236,6 +239,10 @@ def main():
     p.add_argument('--delay-ms', type=int, default=200)
     p.add_argument('--reason', type=int, default=3, help='NetworkManager reason when failing')
 
+    p = sub.add_parser('set-answer-delay', help='ActivateConnection contesta tarde')
+    p.add_argument('delay_ms', type=int)
+    p.add_argument('--create-at-answer', action='store_true', help='la conexión activa aparece al contestar')
+
     sub.add_parser('state', help='print the global state and the active connections')
 
     args = parser.parse_args()
@@ -251,6 +258,8 @@ def main():
             print(f'dropped={int(mock(bus).DropLine())}')
         elif args.command == 'set-dial':
             mock(bus).SetDialOutcome(args.outcome, dbus.UInt32(args.delay_ms), dbus.UInt32(args.reason))
+        elif args.command == 'set-answer-delay':
+            mock(bus).SetAnswerDelay(dbus.UInt32(args.delay_ms), dbus.Boolean(args.create_at_answer))
         elif args.command == 'state':
             show_state(bus)
     except dbus.exceptions.DBusException as e:

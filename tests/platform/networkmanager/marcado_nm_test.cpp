@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -16,20 +17,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "cuadros.h"
 #include "fakes.h"
 #include "mock_network_manager.h"
 #include "progreso_grabado.h"
-
-struct PruebaMarcadoNetworkManager {
-  static void FijarPlazos(MarcadoNetworkManager& marcado, std::chrono::milliseconds plazo,
-                          std::chrono::milliseconds esperaTrasVolver) {
-    marcado.plazo_ = plazo;
-    marcado.esperaTrasVolver_ = esperaTrasVolver;
-  }
-};
+#include "prueba_marcado_nm.h"
 
 namespace {
 
@@ -283,6 +278,36 @@ TEST_F(MarcadoNm, UnMarcadoQueFallaDiceElMotivoDeNetworkManager) {
   EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());  // nothing left to close
 }
 
+// La conexión activa de un marcado que falla suele decir solo «el dispositivo se desconectó»: la
+// causa la da el dispositivo, y es la que se muestra cuando la hay.
+struct MotivoDeDispositivo {
+  unsigned dispositivo, activa;
+  const char* aviso;
+};
+
+class MotivoDelMarcadoFallido : public MarcadoNm, public ::testing::WithParamInterface<MotivoDeDispositivo> {};
+
+TEST_P(MotivoDelMarcadoFallido, ElDelDispositivoVaPrimero) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ResultadoDelMarcado("fail", 150, GetParam().activa);
+  Mock("SetDeviceReason", {GetParam().dispositivo});
+  EXPECT_FALSE(marcado->Marcar());
+  ASSERT_EQ(dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(dialogos.mensajes[0].texto,
+            std::string("No se pudo conectar con Proveedor de prueba: ") + GetParam().aviso);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarcadoNm, MotivoDelMarcadoFallido,
+    ::testing::Values(MotivoDeDispositivo{14, 3,
+                                          "el programa de conexión PPP (pppd) terminó sin establecer la conexión."},
+                      MotivoDeDispositivo{31, 3, "la red móvil rechazó el registro."},
+                      MotivoDeDispositivo{0, 3, "el módem se desconectó."},
+                      // Un motivo del dispositivo que no dice nada más deja el de la conexión.
+                      MotivoDeDispositivo{1, 10, "el proveedor rechazó el usuario o la contraseña."}),
+    [](const auto& info) { return "Dispositivo" + std::to_string(info.param.dispositivo); });
+
 TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
   Iniciar();
   PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 600ms, 1s);
@@ -435,5 +460,230 @@ INSTANTIATE_TEST_SUITE_P(MarcadoNm, ReinicioDelServicio,
                                            Reinicio{"VuelveSinLaLinea", false, false},
                                            Reinicio{"SeCuelgaMientrasNoEsta", true, true}),
                          [](const auto& info) { return std::string(info.param.caso); });
+
+// Lo que el NetworkManager real no hace aquí a pedido: contestar tarde, tardar en contestar la
+// primera llamada, o contestar con otros tipos. Para eso queda la simulación.
+
+// Abandonar un marcado cuya activación todavía no respondió: lo que NetworkManager active se
+// cierra igual, sea que lo anuncie enseguida (como hace el de verdad) o recién con la respuesta.
+struct RespuestaTardia {
+  const char* caso;
+  bool creaAlResponder;  // la conexión activa aparece recién con la respuesta
+  bool desdeElProgreso;  // "Cancelar"; si no, CancelarMarcado, como al terminar el programa
+  bool destruirEnseguida;
+};
+
+void PrintTo(const RespuestaTardia& caso, std::ostream* salida) { *salida << caso.caso; }
+
+class ActivacionQueRespondeTarde : public MarcadoNm, public ::testing::WithParamInterface<RespuestaTardia> {};
+
+TEST_P(ActivacionQueRespondeTarde, AbandonarElMarcadoCierraLoQueActive) {
+  const RespuestaTardia& caso = GetParam();
+  Iniciar(Opciones(20, 300));
+  Guardar("Proveedor de prueba");
+  Mock("SetAnswerDelay", {2500u, caso.creaAlResponder});
+  if (caso.desdeElProgreso) {
+    progreso.alMostrar = [](ProgresoGrabado& cuadro) { QTimer::singleShot(300, [&cuadro] { cuadro.Cancelar(); }); };
+  } else {
+    QTimer::singleShot(300, [this] { marcado->CancelarMarcado(); });
+  }
+  QElapsedTimer reloj;
+  reloj.start();
+  EXPECT_FALSE(marcado->Marcar());
+  EXPECT_LT(reloj.elapsed(), 1500);
+  EXPECT_TRUE(dialogos.mensajes.empty());
+  EXPECT_FALSE(progreso.visible);
+  if (caso.destruirEnseguida) {
+    marcado.reset();  // el programa termina: el adaptador espera la respuesta y cierra lo que activó
+    EXPECT_LT(reloj.elapsed(), 5000);
+    if (caso.creaAlResponder) {
+      EXPECT_GE(reloj.elapsed(), 2300);
+    }
+  }
+  // Cuando por fin llega la respuesta, no queda nada abierto.
+  Procesar(caso.destruirEnseguida ? 200 : 2800);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 3000))
+      << nm->activeConnections().join(", ").toStdString();
+  EXPECT_EQ(EstadoGlobal(), 20u);
+  EXPECT_FALSE(Llamadas("DeactivateConnection").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MarcadoNm, ActivacionQueRespondeTarde,
+                         ::testing::Values(RespuestaTardia{"AnunciadaEnseguidaYCancelada", false, true, false},
+                                           RespuestaTardia{"AnunciadaEnseguidaYElProgramaTermina", false, false, true},
+                                           RespuestaTardia{"CreadaConLaRespuestaYCancelada", true, true, false},
+                                           RespuestaTardia{"CreadaConLaRespuestaYElProgramaTermina", true, false,
+                                                           true}),
+                         [](const auto& info) { return std::string(info.param.caso); });
+
+// Cuando la aplicación termina su bucle (QCoreApplication::quit, como hace el programa ante una
+// señal), cada exec anidado vuelve enseguida: las esperas del marcado deben terminar, no girar.
+// `pausarServicio`: el servicio no contesta ni la primera llamada del marcado.
+void SalirDuranteElMarcado(MarcadoNetworkManager& marcado, MockNetworkManager& nm, bool pausarServicio) {
+  bool resultado = true;
+  bool volvio = false;
+  QElapsedTimer reloj;
+  if (pausarServicio) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(nm.mockPid()), SIGSTOP), 0);
+  }
+  QTimer::singleShot(0, [&] {
+    reloj.start();
+    resultado = marcado.Marcar();
+    volvio = true;
+  });
+  QTimer::singleShot(300, [] { QCoreApplication::quit(); });
+  QTimer::singleShot(3000, [] { QCoreApplication::exit(1); });  // por si no volviera
+  std::clock_t cpu = std::clock();
+  QCoreApplication::exec();
+  cpu = std::clock() - cpu;
+  const qint64 tardo = reloj.elapsed();
+  if (pausarServicio) ::kill(static_cast<pid_t>(nm.mockPid()), SIGCONT);
+  EXPECT_TRUE(volvio);
+  EXPECT_FALSE(resultado);
+  EXPECT_LT(tardo, 1500);
+  EXPECT_LT(static_cast<double>(cpu) / CLOCKS_PER_SEC, 1.0);  // sin girar en vano
+}
+
+TEST_F(MarcadoNm, SalirDeLaAplicacionMientrasSeEsperaLaConexionTerminaEnseguidaYLaCierra) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ResultadoDelMarcado("hang");
+  SalirDuranteElMarcado(*marcado, *nm, false);
+  EXPECT_TRUE(dialogos.mensajes.empty());
+  marcado.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
+}
+
+TEST_F(MarcadoNm, SalirDeLaAplicacionMientrasElServicioNoContestaNiLaPrimeraLlamada) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  SalirDuranteElMarcado(*marcado, *nm, true);
+  EXPECT_TRUE(dialogos.mensajes.empty());
+  EXPECT_TRUE(progreso.mostrados.empty());
+  marcado.reset();
+  Procesar(500);
+  EXPECT_TRUE(Llamadas("ActivateConnection").isEmpty());
+  EXPECT_TRUE(nm->activeConnections().isEmpty());
+}
+
+// Un servicio que contesta con otros tipos que los de NetworkManager, llamada por llamada: un aviso
+// claro, o esa conexión se deja de lado; nunca una caída.
+enum class Despues { Falla, MarcaLaOtra, Marca, Cuelga };
+
+struct RespuestaEquivocada {
+  const char* caso;
+  const char* destino;  // manager, settings, connection, active, o "Rara": solo esa conexión
+  const char* metodo;
+  const char* tipo;
+  Despues despues;
+  const char* aviso;
+};
+
+void PrintTo(const RespuestaEquivocada& caso, std::ostream* salida) { *salida << caso.caso; }
+
+class ServicioQueRespondeMal : public MarcadoNm, public ::testing::WithParamInterface<RespuestaEquivocada> {};
+
+const char kInesperada[] =
+    "No se puede conectar: el servicio de conexiones de red (NetworkManager) respondió de una forma inesperada.";
+
+TEST_P(ServicioQueRespondeMal, DaUnAvisoClaroODejaDeLadoLaConexionSinCaer) {
+  const RespuestaEquivocada& caso = GetParam();
+  nm = std::make_unique<MockNetworkManager>(Opciones(20, 100));
+  ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
+  Guardar("Buena", "gsm", 1600000000);
+  const QString rara = Guardar("Rara", "gsm", 1700000000);
+  const bool soloLaRara = std::string(caso.destino) == "Rara";
+  const QString destino = soloLaRara ? rara : QString::fromLatin1(caso.destino);
+  if (std::string(caso.destino) == "active") Mock("SetAnnounceActive", {false});  // así se leen con GetAll
+  Mock("AnswerWrongly", {destino, QString::fromLatin1(caso.metodo), QString::fromLatin1(caso.tipo)});
+  // El adaptador nace con el servicio ya así: también su primera lectura, al construirse.
+  marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->newConnection());
+  PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 20s, 1s);
+  Procesar(100);
+
+  const bool marco = marcado->Marcar();
+  switch (caso.despues) {
+    case Despues::Falla:
+      EXPECT_FALSE(marco);
+      ASSERT_EQ(dialogos.mensajes.size(), 1u);
+      EXPECT_EQ(dialogos.mensajes[0].texto, caso.aviso);
+      EXPECT_FALSE(marcado->EstaConectado());
+      break;
+    case Despues::MarcaLaOtra:
+      EXPECT_TRUE(marco) << (dialogos.mensajes.empty() ? "" : dialogos.mensajes[0].texto);
+      EXPECT_EQ(progreso.mostrados, std::vector<std::string>{"Conectando con Buena…"});
+      break;
+    case Despues::Marca:
+      EXPECT_TRUE(marco) << (dialogos.mensajes.empty() ? "" : dialogos.mensajes[0].texto);
+      EXPECT_TRUE(marcado->EstaConectado());
+      break;
+    case Despues::Cuelga:
+      ASSERT_TRUE(marco);
+      marcado->Colgar();
+      Procesar();
+      EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
+      EXPECT_TRUE(dialogos.mensajes.empty());
+      break;
+  }
+  marcado.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarcadoNm, ServicioQueRespondeMal,
+    ::testing::Values(
+        RespuestaEquivocada{"EstadoComoTexto", "manager", "Get", "s", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"EstadoComoVarianteDeTextos", "manager", "Get", "v:as", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"ListaComoDiccionario", "settings", "ListConnections", "a{sv}", Despues::Falla,
+                            kInesperada},
+        RespuestaEquivocada{"ListaComoTexto", "settings", "ListConnections", "s", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"AjustesComoDiccionarioSimple", "connection", "GetSettings", "a{sv}", Despues::Falla,
+                            kInesperada},
+        RespuestaEquivocada{"AjustesComoDiccionarioDeEnteros", "connection", "GetSettings", "a{sai}", Despues::Falla,
+                            kInesperada},
+        RespuestaEquivocada{"AjustesConCamposDeOtroTipo", "connection", "GetSettings", "a{sa{sv}}", Despues::Falla,
+                            kInesperada},
+        RespuestaEquivocada{"UnaConexionConAjustesRarosSeDejaDeLado", "Rara", "GetSettings", "a{sai}",
+                            Despues::MarcaLaOtra, ""},
+        RespuestaEquivocada{"ActivacionComoTexto", "manager", "ActivateConnection", "s", Despues::Falla,
+                            "No se pudo conectar con Rara: NetworkManager respondió de una forma inesperada."},
+        RespuestaEquivocada{"ActivacionSinRespuesta", "manager", "ActivateConnection", "", Despues::Falla,
+                            "No se pudo conectar con Rara: NetworkManager respondió de una forma inesperada."},
+        RespuestaEquivocada{"ConexionActivaComoTexto", "active", "GetAll", "s", Despues::Marca, ""},
+        RespuestaEquivocada{"ConexionActivaComoDiccionarioDeEnteros", "active", "GetAll", "a{sai}", Despues::Marca, ""},
+        RespuestaEquivocada{"DesactivacionComoTexto", "manager", "DeactivateConnection", "s", Despues::Cuelga, ""}),
+    [](const auto& info) { return std::string(info.param.caso); });
+
+TEST_F(MarcadoNm, SenalesConOtrosTiposNoCambianNadaNiHacenCaer) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  const QString nuestra = nm->activeConnections().value(0);
+  ASSERT_FALSE(nuestra.isEmpty());
+  Mock("EmitWrongSignals", {QVariant::fromValue(QDBusObjectPath(nuestra))});
+  Procesar(300);
+  EXPECT_TRUE(marcado->EstaConectado());
+  // Las señales buenas siguen llegando.
+  nm->mock("DropLine");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
+}
+
+TEST_F(MarcadoNm, AlVolverElServicioConRespuestasDeOtrosTiposNoCaeYDaLaLineaPorTerminada) {
+  Iniciar();
+  Guardar("Proveedor de prueba");
+  ASSERT_TRUE(marcado->Marcar());
+  ASSERT_TRUE(nm->stopService());
+  ASSERT_TRUE(nm->startService());
+  // El servicio nuevo contesta mal lo que el adaptador le pregunta para encontrar su conexión.
+  Mock("AnswerWrongly", {"manager", "Get", "v:a{sv}"});
+  Mock("AnswerWrongly", {"active", "GetAll", "s"});
+  // Cada cambio de las conexiones activas lo hace volver a buscar.
+  Activada(Guardar("Proveedor de prueba"));
+  Procesar(300);
+  EXPECT_TRUE(marcado->EstaConectado());  // hasta que vence la espera, vale lo último
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 3000));
+  marcado->Colgar();
+  Procesar();
+}
 
 }  // namespace
