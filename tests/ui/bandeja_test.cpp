@@ -83,6 +83,14 @@ frmInformes* InformeAbierto() {
   return nullptr;
 }
 
+// El ícono ya en su lugar: trayer lo pone en el borde de abajo. Antes de acomodarlo, Qt da por un
+// momento una geometría válida en la esquina de arriba, donde el puntero no encontraría nada.
+bool EnLaBandeja(QSystemTrayIcon* icono) {
+  const QRect lugar = icono->geometry();
+  const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
+  return lugar.isValid() && lugar.bottom() >= pantalla.bottom() - 40 && pantalla.contains(lugar);
+}
+
 // Cuántos píxeles de la luz encendida hay en el ícono, tal como está en la pantalla.
 int LuzEnPantalla(QSystemTrayIcon* icono) {
   const QRect lugar = icono->geometry();
@@ -194,7 +202,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
   b.Clic("lblConectar");
   QSystemTrayIcon* icono = IconoDe(b);
-  QTRY_VERIFY_WITH_TIMEOUT(icono->geometry().isValid(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(EnLaBandeja(icono), 5000);
 
   // El puntero llega al ícono, como el de una persona, y el tooltip se abre.
   const QPoint centro = icono->geometry().center();
@@ -282,7 +290,7 @@ void BandejaTest::laLuzDelIconoSigueALaConexion() {
   Banco b;
   b.Arrancar();
   QSystemTrayIcon* icono = IconoDe(b);
-  QTRY_VERIFY_WITH_TIMEOUT(icono->geometry().isValid(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(EnLaBandeja(icono), 5000);
   QTRY_COMPARE_WITH_TIMEOUT(LuzEnPantalla(icono), 0, 5000);
   b.Clic("lblConectar");
   QVERIFY(MismaImagen(icono->icon(), IconoDeLaBandeja(true), 16));
