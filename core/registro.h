@@ -84,4 +84,8 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto);
 [[nodiscard]] std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta,
                                                          const RegistroSesion& registro);
 
+// Lo que el informe le dice a quien lo abre sobre la lectura: que falta el archivo, que no se pudo
+// leer y por qué, o cuántas líneas no se entendieron; vacío si todo se leyó.
+std::string AvisoDeLectura(const LecturaRegistros& lectura, bool hayFilas);
+
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta);

@@ -197,27 +197,7 @@ bool frmInformes::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void frmInformes::AvisarLectura() {
-  std::string texto;
-  if (lectura_.falta) {
-    texto = "No se encontró el archivo activity.log.";
-  } else if (lectura_.demasiadoGrande) {
-    texto = "El archivo activity.log mide más de " + std::to_string(kMaximoRegistro >> 20) +
-            " MB: es demasiado grande para un registro de conexiones, y el informe no lo lee.";
-  } else if (lectura_.sinMemoria) {
-    texto = "No hay memoria suficiente para leer el archivo activity.log.";
-  } else if (!lectura_.error.empty()) {
-    texto = "No se pudo leer el archivo activity.log: " + lectura_.error + ".";
-  } else if (lectura_.lineasIlegibles > 0) {
-    const std::string cierre = hayFilas_ ? "); el informe muestra las demás." : ").";
-    if (lectura_.lineasIlegibles == 1) {
-      texto =
-          "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura_.primeraIlegible) + cierre;
-    } else {
-      texto = std::to_string(lectura_.lineasIlegibles) +
-              " líneas de activity.log no se pudieron leer (la primera es la línea " +
-              std::to_string(lectura_.primeraIlegible) + cierre;
-    }
-  }
+  const std::string texto = AvisoDeLectura(lectura_, hayFilas_);
   if (texto.empty()) return;
   puertos_.dialogos.MostrarMensaje(texto, Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
 }

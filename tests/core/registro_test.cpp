@@ -421,4 +421,35 @@ TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
   EXPECT_EQ(LeerTextoRegistros(linea + "e1\r\n").registros.at(0).Gasto, 1.5f);
 }
 
+// Cada manera de leer mal el registro tiene su aviso, y una lectura limpia no avisa nada.
+TEST(AvisoDeLectura, DiceQuePasoConElArchivo) {
+  const auto con = [](auto cambiar) {
+    LecturaRegistros lectura;
+    cambiar(lectura);
+    return lectura;
+  };
+  const struct {
+    LecturaRegistros lectura;
+    bool hayFilas;
+    std::string aviso;
+  } casos[] = {
+      {con([](LecturaRegistros&) {}), true, ""},
+      {con([](LecturaRegistros& l) { l.falta = true; }), false, "No se encontró el archivo activity.log."},
+      {con([](LecturaRegistros& l) { l.demasiadoGrande = true; }), false,
+       "El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de conexiones, y el "
+       "informe no lo lee."},
+      {con([](LecturaRegistros& l) { l.sinMemoria = true; }), false,
+       "No hay memoria suficiente para leer el archivo activity.log."},
+      {con([](LecturaRegistros& l) { l.error = "permiso denegado"; }), false,
+       "No se pudo leer el archivo activity.log: permiso denegado."},
+      {con([](LecturaRegistros& l) { l.lineasIlegibles = 1, l.primeraIlegible = 3; }), true,
+       "Una línea de activity.log no se pudo leer (la línea 3); el informe muestra las demás."},
+      {con([](LecturaRegistros& l) { l.lineasIlegibles = 1, l.primeraIlegible = 1; }), false,
+       "Una línea de activity.log no se pudo leer (la línea 1)."},
+      {con([](LecturaRegistros& l) { l.lineasIlegibles = 4, l.primeraIlegible = 2; }), true,
+       "4 líneas de activity.log no se pudieron leer (la primera es la línea 2); el informe muestra las demás."},
+  };
+  for (const auto& caso : casos) EXPECT_EQ(AvisoDeLectura(caso.lectura, caso.hayFilas), caso.aviso);
+}
+
 }  // namespace
