@@ -36,7 +36,7 @@
 #include "estado.h"
 #include "frm_main.h"
 #include "marcado_nm.h"
-#include "mock_network_manager.h"
+#include "network_manager_simulado.h"
 #include "progreso_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
@@ -182,9 +182,9 @@ int main(int argc, char** argv) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   QApplication aplicacion(argc, argv);
 
-  MockNetworkManager::Options opciones;
-  opciones.connection = QStringLiteral("Movistar");
-  MockNetworkManager nm(opciones);
+  NetworkManagerSimulado::Opciones opciones;
+  opciones.conexion = QStringLiteral("Movistar");
+  NetworkManagerSimulado nm(opciones);
   if (!nm.error().isEmpty()) return Fallar(qPrintable(nm.error()));
 
   QTemporaryDir carpeta;
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   frmMain ventana(estado);
   DialogosQt dialogos;
   ProgresoQt progreso(&ventana);
-  MarcadoNetworkManager marcado(dialogos, progreso, nm.newConnection());
+  MarcadoNetworkManager marcado(dialogos, progreso, nm.NuevaConexion());
   TemporizadorQt temporizador(ventana.Temporizador());
   RelojQt reloj;
   RegionalQt regional(QLocale(QLocale::Spanish, QLocale::Argentina));

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-'''Runs every benchmark of bench/ and prints one table: medians of several repetitions, and ratios
-against the baselines measured in the same run. Called by scripts/bench, which builds first and pins
-the run to two CPUs; see there for the options.'''
+'''Corre cada medición de bench/ e imprime una tabla: medianas de varias repeticiones, y cocientes
+contra las bases medidas en la misma corrida. Lo llama scripts/bench, que antes compila y fija la
+corrida a dos procesadores; las opciones están allí. La tabla sale en inglés, como la de la sección
+«Performance» del README, que se arma con ella.'''
 
 import argparse
 import datetime
@@ -17,7 +18,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-NM_MOCK = os.path.join(ROOT, 'tests', 'support', 'nm_mock.py')
+NM_SIMULADO = os.path.join(ROOT, 'tests', 'support', 'nm_simulado.py')
 SIZES = (10_000, 100_000, 1_000_000)
 
 
@@ -32,12 +33,12 @@ def run(cmd, env=None, timeout=900):
     result = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                             timeout=timeout)
     if result.returncode != 0:
-        raise RuntimeError('%s failed (%d):\n%s' % (' '.join(cmd), result.returncode, result.stderr[-3000:]))
+        raise RuntimeError('falló %s (%d):\n%s' % (' '.join(cmd), result.returncode, result.stderr[-3000:]))
     return result.stdout
 
 
 def quiet_env(home):
-    '''A private HOME and runtime dir, no session bus, and Qt's chatter off.'''
+    '''Un HOME y una carpeta de ejecución privados, sin bus de sesión, y Qt callado.'''
     env = dict(os.environ)
     runtime = os.path.join(home, 'run')
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -48,7 +49,7 @@ def quiet_env(home):
 
 
 def google_benchmark(binary, reps, min_time, env, filt=None):
-    '''Median real time (ms) of each benchmark, by name.'''
+    '''La mediana del tiempo real (ms) de cada medición, por nombre.'''
     cmd = [binary, '--benchmark_format=json', '--benchmark_repetitions=%d' % reps,
            '--benchmark_report_aggregates_only=true', '--benchmark_min_time=%g' % min_time]
     if filt:
@@ -81,7 +82,7 @@ def machine():
 
 
 class Display:
-    '''A private Xvfb (display number chosen by the server) and a private NetworkManager mock.'''
+    '''Un Xvfb privado (el servidor elige el número de pantalla) y un NetworkManager simulado privado.'''
 
     def __init__(self, home):
         read_end, write_end = os.pipe()
@@ -97,20 +98,20 @@ class Display:
             number += chunk
         os.close(read_end)
         if not number.strip():
-            raise RuntimeError('Xvfb did not start')
+            raise RuntimeError('Xvfb no arrancó')
         self.display = ':' + number.decode().strip()
-        self.nm = subprocess.Popen(['/usr/bin/python3', NM_MOCK, 'serve', '--connection', 'Movistar', '--type', 'gsm'],
+        self.nm = subprocess.Popen(['/usr/bin/python3', NM_SIMULADO, 'servir', '--conexion', 'Movistar', '--tipo', 'gsm'],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = None
         for line in self.nm.stdout:
             line = line.strip()
-            if line.startswith('address='):
-                self.address = line[len('address='):]
-            if line == 'ready':
+            if line.startswith('direccion='):
+                self.address = line[len('direccion='):]
+            if line == 'listo':
                 break
         if not self.address:
             self.close()
-            raise RuntimeError('the NetworkManager mock did not start')
+            raise RuntimeError('el NetworkManager simulado no arrancó')
         self.home = home
 
     def env(self):
@@ -131,7 +132,7 @@ class Display:
 
 
 def reader(build, reps, min_time, env):
-    log('reader: bench_nucleo')
+    log('lector: bench_nucleo')
     t = google_benchmark(os.path.join(build, 'bench', 'bench_nucleo'), reps, min_time, env)
     out = {}
     for n in SIZES:
@@ -143,18 +144,18 @@ def reader(build, reps, min_time, env):
 
 def report(build, reps, min_time, env, quick):
     binary = os.path.join(build, 'bench', 'bench_informe')
-    log('summary and report: bench_informe')
+    log('resumen e informe: bench_informe')
     t = google_benchmark(binary, reps, min_time, env, 'Resumir|BM_AbrirInforme/|Desplazar')
-    # The QTreeWidget port takes seconds at 10^6: a few single-iteration repetitions.
+    # El informe con QTreeWidget tarda segundos con 10^6: unas pocas repeticiones de una iteración.
     tree_filter = 'BM_AbrirInformeArbol/(10000|100000)/' if quick else 'BM_AbrirInformeArbol'
     t.update(google_benchmark(binary, reps, 0.01, env, tree_filter))
-    log('report memory: bench_informe --memoria (fresh processes)')
+    log('memoria del informe: bench_informe --memoria (procesos nuevos)')
     memory = [json.loads(run([binary, '--memoria=1000000'], env=env)) for _ in range(reps)]
     return t, memory
 
 
 def meter(build, seconds, extra, env):
-    log('meter: bench_medidor, %d s connected, %d s disconnected' % (seconds, seconds))
+    log('medidor: bench_medidor, %d s conectado, %d s desconectado' % (seconds, seconds))
     env = dict(env)
     env.pop('QT_QPA_PLATFORM', None)
     return json.loads(run([os.path.join(build, 'bench', 'bench_medidor'), '--segundos=%d' % seconds,
@@ -162,8 +163,8 @@ def meter(build, seconds, extra, env):
 
 
 def footprint(build, runs, work):
-    '''Start-up to the first paint of the window, and peak RSS, seen from the X server.'''
-    log('footprint: %d runs each of cronotasa and the bare Qt programs' % runs)
+    '''Del arranque a la primera pintura de la ventana, y el RSS máximo, vistos desde el servidor X.'''
+    log('huella: %d corridas de cronotasa y de cada programa de Qt pelado' % runs)
     programs = {}
     for name, binary, files in (
             ('cronotasa', os.path.join(build, 'cronotasa'),
@@ -184,14 +185,14 @@ def footprint(build, runs, work):
     watcher = os.path.join(build, 'bench', 'vigia_arranque')
     if not os.path.exists(watcher):
         display.close()
-        raise RuntimeError('bench/vigia_arranque was not built: it needs libxdamage-dev (scripts/setup installs it)')
+        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup)')
     results = {name: [] for name in programs}
     try:
         env = display.env()
         for i in range(runs + 1):
             for name, path in programs.items():
                 sample = json.loads(run([watcher, '--espera-ms=300', path], env=env, timeout=60))
-                if i > 0:  # the first round only warms the page cache
+                if i > 0:  # la primera vuelta solo calienta la caché de páginas
                     results[name].append(sample)
                 time.sleep(0.2)
     finally:
@@ -281,8 +282,8 @@ def table(m, r, summary, memory, tick, fp, quick):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
-    parser.add_argument('--quick', action='store_true', help='short windows and few repetitions, for development')
-    parser.add_argument('--json', help='also write every measurement to this file')
+    parser.add_argument('--quick', action='store_true', help='ventanas cortas y pocas repeticiones, para desarrollar')
+    parser.add_argument('--json', help='escribe además cada medida en este archivo')
     args = parser.parse_args()
 
     quick = args.quick

@@ -33,15 +33,15 @@ def disperso(ruta, tamanio):
 
 
 def ventanas_x(escritorio, titulo):
-    '''The X windows showing with exactly that title.'''
+    '''Las ventanas de X a la vista con exactamente ese título.'''
     resultado = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^' + re.escape(titulo) + '$'],
                                env=escritorio.base_env(), capture_output=True, text=True, timeout=15, check=False)
     return [int(w) for w in resultado.stdout.split()]
 
 
 def duena_del_cuadro(escritorio, ventana):
-    '''For a dialog window, the window WM_TRANSIENT_FOR names (the one a window manager keeps it
-    above); None for any other window.'''
+    '''Para una ventana de cuadro, la que nombra su WM_TRANSIENT_FOR (aquella sobre la que la mantiene
+    un gestor de ventanas); None para cualquier otra ventana.'''
     resultado = subprocess.run(['xprop', '-id', str(ventana), '_NET_WM_WINDOW_TYPE', 'WM_TRANSIENT_FOR'],
                                env=escritorio.base_env(), capture_output=True, text=True, timeout=15, check=False)
     if '_NET_WM_WINDOW_TYPE_DIALOG' not in resultado.stdout:
@@ -53,7 +53,7 @@ def duena_del_cuadro(escritorio, ventana):
 class ArchivosRarosTest(EndToEndTest):
 
     def aceptar_precios(self, programa):
-        '''The two price prompts, each answered with its proposed price.'''
+        '''Las dos preguntas de precio, cada una contestada con su precio propuesto.'''
         for pregunta in ('alta', 'baja'):
             def caja():
                 for ventana in programa.windows():
@@ -62,40 +62,40 @@ class ArchivosRarosTest(EndToEndTest):
                         if len(campos) == 1 and pregunta in campos[0].name:
                             return ventana, campos[0]
                 return None
-            ventana, campo = wait_for(caja, 20, f'the prompt for the {pregunta} price')
-            wait_for(lambda: 'focused' in campo.states, 10, 'the answer box to take the keyboard')
+            ventana, campo = wait_for(caja, 20, f'la pregunta del precio de la hora {pregunta}')
+            wait_for(lambda: 'focused' in campo.states, 10, 'que el campo de respuesta tome el teclado')
             programa.desktop.key('Return')
-            wait_for(lambda: ventana not in programa.windows(), 10, 'the prompt to close')
+            wait_for(lambda: ventana not in programa.windows(), 10, 'que se cierre la pregunta')
 
     def abrir_informe_con_aviso(self, programa, aviso, sobre_el_informe=False):
-        '''"Informe" opens the report, empty, with a message over it; the message is the report's.'''
+        '''"Informe" abre el informe, vacío, con un mensaje encima; el mensaje es del informe.'''
         programa.click_label('Informe')
         caja, texto = pasos.mensaje(programa, aviso, 'Cronotasa')
         informe = programa.window('Cronotasa: Informes')
         if sobre_el_informe:
             escritorio = programa.desktop
-            [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, 'Cronotasa: Informes'), 10, 'the report')
+            [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, 'Cronotasa: Informes'), 10, 'el informe')
             def duenas():
                 return [d for d in (duena_del_cuadro(escritorio, w) for w in ventanas_x(escritorio, 'Cronotasa'))
                         if d is not None]
-            self.assertEqual(wait_for(duenas, 10, 'the message window'), [ventana_informe])
+            self.assertEqual(wait_for(duenas, 10, 'la ventana del mensaje'), [ventana_informe])
         pasos.aceptar(programa, caja)
         [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
         self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
         self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
-        wait_for(lambda: 'active' in informe.states, 10, 'the report to take the keyboard')
+        wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
         programa.desktop.key('Escape')
         programa.no_window('Cronotasa: Informes')
         return texto
 
     def medir_y_cortar(self, programa, escritorio):
-        '''A connection of a minute and a second, then "Cortar": the line is hung up at once.'''
+        '''Una conexión de un minuto y un segundo, y después "Cortar": la línea se cuelga enseguida.'''
         pasos.conectar(programa)
         pasos.esperar_medido(programa, 61, 75)
         programa.click_label('Cortar')
         inicio = time.monotonic()
-        wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look')
-        wait_for(lambda: escritorio.nm_state()[0] == 20, 5, 'the line to be hung up')
+        wait_for(lambda: pasos.desconectado(programa), 5, 'el aspecto de desconectado')
+        wait_for(lambda: escritorio.nm_state()[0] == 20, 5, 'que se cuelgue la línea')
         return time.monotonic() - inicio
 
     def test_un_terabyte_mientras_se_mide(self):
@@ -122,7 +122,7 @@ class ArchivosRarosTest(EndToEndTest):
             pasos.esperar_medido(programa, medido + 1, 5)
 
             programa.click_label('Cortar')
-            wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 5, 'el aspecto de desconectado')
             self.assertEqual(escritorio.nm_state(), (20, []))
             # El registro, al final de los ceros, en su propio renglón.
             with open(registro, 'rb') as f:
@@ -167,14 +167,14 @@ class ArchivosRarosTest(EndToEndTest):
             self.assertEqual(programa.wait_exit(), 0)
 
     def test_instalado_como_root(self):
-        '''The program in the configured install folder (in a mount namespace of its own, a copy
-        bind-mounted over it), run by root, who may write there: its files go to the user's data
-        folder, and the install folder holds only the program.'''
+        '''El programa en la carpeta de instalación configurada (en un espacio de montajes propio, con
+        una copia montada encima), ejecutado por root, que puede escribir allí: sus archivos van a la
+        carpeta de datos del usuario, y en la de instalación queda solo el programa.'''
         carpeta_instalada = os.environ.get('CRONOTASA_CARPETA_INSTALADA', '')
         if os.geteuid() != 0:
-            self.skipTest('needs root, for a mount namespace and to be the user who may write anywhere')
+            self.skipTest('hace falta root, para un espacio de montajes y para ser quien puede escribir en todas partes')
         if not os.path.isdir(carpeta_instalada) or not shutil.which('unshare'):
-            self.skipTest(f'no install folder {carpeta_instalada!r} or no unshare')
+            self.skipTest(f'no existe la carpeta de instalación {carpeta_instalada!r} o falta unshare')
         carpeta = copy_program(self.program, self.path('instalada'))
         with Desktop(self.path('escritorio')) as escritorio:
             programa = Program(escritorio, carpeta)
@@ -192,7 +192,7 @@ class ArchivosRarosTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    # A test that could not run here says so to ctest (SKIP_RETURN_CODE), instead of passing.
+    # Una prueba que aquí no pudo correr se lo dice a ctest (SKIP_RETURN_CODE), en vez de pasar.
     resultado = unittest.main(exit=False).result
     if resultado.wasSuccessful() and resultado.testsRun and len(resultado.skipped) == resultado.testsRun:
         sys.exit(77)

@@ -29,16 +29,17 @@ BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
 
 def luz(programa):
-    '''Pixels of the lit mark in the icon as the notification area shows it (scaled, so near).'''
+    '''Los píxeles de la luz encendida en el ícono tal como lo muestra el área de notificación
+    (escalado: por eso, parecidos y no iguales).'''
     return programa.desktop.count_near(programa.tray_icon(), LUZ, 60)
 
 
 def menu(programa):
-    '''(name, responds) of the icon's menu, read with the menu open; then closed with Escape.'''
+    '''(nombre, responde) del menú del ícono, leído con el menú abierto; después se cierra con Escape.'''
     abierto = programa.tray_menu()
     items = programa.menu_items(abierto)
     programa.desktop.key('Escape')
-    wait_for(lambda: 'showing' not in abierto.states, 10, "the icon's menu to close")
+    wait_for(lambda: 'showing' not in abierto.states, 10, 'que se cierre el menú del ícono')
     return items
 
 
@@ -50,26 +51,26 @@ EVENTOS = ('object:state-changed:showing',)
 
 
 def mensaje_de_corte(eventos, desde, timeout=10):
-    '''The notification-area message that says the line was cut: the text under its title.'''
+    '''El mensaje del área de notificación que dice que la línea se cortó: el texto bajo su título.'''
     _, _, titulo, _, _ = eventos.wait(lambda kind, detail, node, shown, _: (detail == 'showing' and shown == 1
                                                                             and node.role == 'label'
                                                                             and node.name == CORTADA),
-                                      timeout, 'the message that the line was cut', desde)
+                                      timeout, 'el mensaje de que la línea se cortó', desde)
     textos = [n for n in titulo.parent.children if n.role == 'label' and n.name and n.name != CORTADA]
     if len(textos) != 1:
-        raise AssertionError(f'the message holds {[n.name for n in textos]}')
+        raise AssertionError(f'el mensaje tiene {[n.name for n in textos]}')
     return textos[0]
 
 
 def dichos_de_corte(eventos, desde):
-    '''The messages of a cut line that showed since that mark.'''
+    '''Los mensajes de una línea cortada que se mostraron desde esa marca.'''
     vistos = []
     for _, detail, node, shown, _ in eventos.pump()[desde:]:
         try:
             if detail == 'showing' and shown == 1 and node.name == CORTADA:
                 vistos.append(node)
         except dbus.exceptions.DBusException:
-            pass  # closed since
+            pass  # ya se cerró
     return vistos
 
 
@@ -88,18 +89,18 @@ class BandejaTest(EndToEndTest):
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
             # El dibujo está en el área de notificación, con la luz apagada.
-            wait_for(lambda: escritorio.count_near(programa.tray_icon(), MARINO, 40) > 10, 10, 'the icon drawn')
+            wait_for(lambda: escritorio.count_near(programa.tray_icon(), MARINO, 40) > 10, 10, 'el ícono dibujado')
             self.assertEqual(luz(programa), 0)
             self.assertEqual(menu(programa), [(nombre, True) for nombre in MENU])
 
             # Con la ventana oculta, todo desde el ícono.
             programa.click_label('_')
-            wait_for(lambda: not programa.windows(), 10, 'the window to hide')
+            wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             antes = pasos.ahora()
             programa.pick('Conectar')
             wait_for(lambda: any(w.find('label', 'Conectando con Proveedor de prueba…') for w in programa.windows()
-                                 if w.role == 'dialog'), 20, 'the dialing box')
-            wait_for(lambda: luz(programa) > 0, 20, 'the icon to light up')
+                                 if w.role == 'dialog'), 20, 'el cuadro del marcado')
+            wait_for(lambda: luz(programa) > 0, 20, 'que se encienda la luz del ícono')
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
             self.assertEqual(responden(menu(programa)), ['Mostrar', 'Cortar', 'Informe', 'Cerrar'])
 
@@ -115,15 +116,15 @@ class BandejaTest(EndToEndTest):
             conectado = pasos.ahora() + datetime.timedelta(seconds=1)
             pasos.esperar_medido(programa, 61, 75)
             programa.click_label('_')
-            wait_for(lambda: not programa.windows(), 10, 'the window to hide')
+            wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             eventos = escritorio.events()
             desde = eventos.mark()
             corte = pasos.ahora()
-            self.assertEqual(escritorio.drop_line(), 'dropped=1')
+            self.assertEqual(escritorio.drop_line(), 'cortadas=1')
             texto = mensaje_de_corte(eventos, desde)
             dicho = texto.name
             self.assertRegex(dicho, r'^Conectado durante:00:01:0\d\nGastado hasta el momento:\$0,01$')
-            wait_for(lambda: luz(programa) == 0, 10, 'the icon to go dark')
+            wait_for(lambda: luz(programa) == 0, 10, 'que se apague la luz del ícono')
             # La ventana sigue oculta hasta que se la pide: un clic en el mensaje.
             self.assertFalse([w for w in programa.windows() if w.name == 'Cronotasa'])
             escritorio.click_node(texto)
@@ -139,10 +140,10 @@ class BandejaTest(EndToEndTest):
             # Cortar uno mismo, desde el menú, no trae mensaje.
             desde = eventos.mark()
             programa.pick('Conectar')
-            wait_for(lambda: pasos.conectado(programa), 20, 'the connected look')
+            wait_for(lambda: pasos.conectado(programa), 20, 'el aspecto de conectado')
             pasos.esperar_medido(programa, 2, 10)
             programa.pick('Cortar')
-            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
             time.sleep(2)
             self.assertEqual(dichos_de_corte(eventos, desde), [])
             self.assertEqual(escritorio.nm_state(), (20, []))
@@ -154,12 +155,12 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(read_bytes(registro), contenido)
 
     def menu_de_la_ventana(self, programa):
-        '''Right click on the window's background: its menu, read while open.'''
+        '''Clic derecho en el fondo de la ventana: su menú, leído mientras está abierto.'''
         x, y, _, _ = programa.main_window().extents
         return programa.popup(lambda: programa.desktop.click(x + 150, y + 30, button=3))
 
     def cambiar_precios(self, programa, desde_el_icono, propuestas, respuestas):
-        '''"Cambiar precios…" from the icon's menu or the window's, then both questions answered.'''
+        '''"Cambiar precios…" desde el menú del ícono o el de la ventana, y las dos preguntas contestadas.'''
         if desde_el_icono:
             programa.pick('Cambiar precios…')
         else:
@@ -171,7 +172,7 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(caja.campo.text, propuesta)
             if respuesta is None:
                 programa.desktop.key('Escape')
-                wait_for(lambda c=caja: c.ventana not in programa.windows(), 10, 'the prompt to close')
+                wait_for(lambda c=caja: c.ventana not in programa.windows(), 10, 'que se cierre la pregunta')
                 return
             pasos.responder(programa, caja, respuesta)
 
@@ -186,7 +187,7 @@ class BandejaTest(EndToEndTest):
             self.cambiar_precios(programa, False, ('0,0125', '0,0118'), ('0,02', '0'))
             caja, _ = pasos.mensaje(programa, 'Debe configurar los precios antes de poder conectar', 'Cronotasa')
             pasos.aceptar(programa, caja)
-            wait_for(lambda: 'sensitive' not in programa.command('Conectar').states, 10, '"Conectar" off')
+            wait_for(lambda: 'sensitive' not in programa.command('Conectar').states, 10, 'que "Conectar" deje de responder')
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
             self.assertEqual(responden(menu(programa)),
                              ['Mostrar', 'Cortar', 'Informe', 'Cambiar precios…', 'Cerrar'])
@@ -198,7 +199,7 @@ class BandejaTest(EndToEndTest):
 
             # Desde el ícono, precios válidos: se guardan y "Conectar" vuelve, con su color de siempre.
             self.cambiar_precios(programa, True, ('0,02', '0'), ('0,02', '0,015'))
-            wait_for(lambda: 'sensitive' in programa.command('Conectar').states, 10, '"Conectar" on again')
+            wait_for(lambda: 'sensitive' in programa.command('Conectar').states, 10, 'que "Conectar" vuelva a responder')
             self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
             colores = pasos.colores_de_comandos(programa)
             self.assertGreater(colores['Conectar'][0], 0, colores)
@@ -209,7 +210,7 @@ class BandejaTest(EndToEndTest):
             escritorio.key('Escape')
             self.assertNotIn('Cambiar precios…', responden(menu(programa)))
             programa.click_label('Cortar')
-            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
             self.assertIn('Cambiar precios…', responden(menu(programa)))
             self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
 
@@ -227,18 +228,18 @@ class BandejaTest(EndToEndTest):
         with Desktop(self.path('escritorio'), tray=False, window_manager=True, events=EVENTOS) as escritorio:
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
-            [ventana] = wait_for(lambda: programa.x_windows('Cronotasa'), 10, 'the main window on the X server')
+            [ventana] = wait_for(lambda: programa.x_windows('Cronotasa'), 10, 'la ventana principal en el servidor X')
             pasos.conectar(programa)
             pasos.esperar_medido(programa, 2, 10)
             # Sin área, "_" la minimiza a la barra de tareas.
             programa.click_label('_')
-            wait_for(lambda: '_NET_WM_STATE_HIDDEN' in escritorio.window_state(ventana), 10, 'the window minimised')
+            wait_for(lambda: '_NET_WM_STATE_HIDDEN' in escritorio.window_state(ventana), 10, 'la ventana minimizada')
             self.assertNotIn('_NET_WM_STATE_DEMANDS_ATTENTION', escritorio.window_state(ventana))
             eventos = escritorio.events()
             desde = eventos.mark()
-            self.assertEqual(escritorio.drop_line(), 'dropped=1')
+            self.assertEqual(escritorio.drop_line(), 'cortadas=1')
             wait_for(lambda: '_NET_WM_STATE_DEMANDS_ATTENTION' in escritorio.window_state(ventana), 10,
-                     'the window to ask for attention')
+                     'que la ventana pida atención')
             self.assertEqual(dichos_de_corte(eventos, desde), [])
             self.assertEqual(escritorio.nm_state(), (20, []))
 

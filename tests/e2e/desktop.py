@@ -1,25 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-'''A private desktop for driving the real program from outside its process.
+'''Un escritorio privado para manejar el programa real desde fuera de su proceso.
 
-Run with /usr/bin/python3 (Debian's, with python3-dbus). Per desktop:
+Se ejecuta con /usr/bin/python3 (el de Debian, con python3-dbus). Cada escritorio tiene:
 
-- its own Xvfb (display chosen by the server through -displayfd) with trayer as notification area;
-- a private session bus (nothing is activated on it), so the program never meets a real one;
-- the accessibility bus (at-spi-bus-launcher, with at-spi2-registryd activated on it), through
-  which the program's widgets are read: Qt exposes a label's text as its accessible name, a line
-  edit's text through the Text interface and a tree view through the Table interface;
-- a private system bus with the simulated NetworkManager of tests/support/nm_mock.py, or, given a
-  RealNetworkManager, Debian's NetworkManager daemon on a private bus of its own, in network and
-  mount namespaces of its own (tests/support/nm_real.py).
+- su propio Xvfb (el servidor elige la pantalla con -displayfd) con trayer como área de notificación;
+- un bus de sesión privado (en él no se activa nada), así el programa nunca ve uno de verdad;
+- el bus de accesibilidad (at-spi-bus-launcher, que activa at-spi2-registryd), por el que se leen
+  los widgets del programa: Qt da el texto de una etiqueta como su nombre accesible, el de un
+  campo de texto por la interfaz Text y una vista de árbol por la interfaz Table;
+- un bus del sistema privado con el NetworkManager simulado de tests/support/nm_simulado.py o, con
+  un NetworkManagerReal, el NetworkManager de Debian en un bus privado propio, en espacios de red y
+  de montajes propios (tests/support/nm_real.py).
 
-The program is a copy of the real executable in a temporary directory (it keeps net.cfg and
-activity.log next to itself), started with a temporary HOME and XDG directories and
-LANG=es_AR.UTF-8. It is driven only through X input (xdotool) and the simulated line.
+El programa es una copia del ejecutable de verdad en una carpeta temporal (guarda net.cfg y
+activity.log junto a sí), arrancada con HOME y carpetas XDG temporales y LANG=es_AR.UTF-8. Se lo
+maneja solo con entrada de X (xdotool) y con la línea simulada.
 
-Every process started here gets a session of its own, is registered for clean-up (at exit and on
-SIGTERM/SIGINT/SIGHUP, with everything below it), and receives SIGTERM if the harness dies, even
-by SIGKILL; this process is made a child subreaper so that daemons which detach are still found
-and ended. Every wait has a deadline.
+Cada proceso que se arranca aquí tiene una sesión propia, queda anotado para la limpieza (al salir
+y ante SIGTERM/SIGINT/SIGHUP, con todo lo que cuelga de él) y recibe SIGTERM si el arnés muere,
+aun por SIGKILL; este proceso se hace «subreaper» de sus hijos para encontrar y terminar también
+a los demonios que se desprenden. Toda espera tiene un plazo.
 '''
 
 import atexit
@@ -40,31 +40,31 @@ import warnings
 import dbus
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
-import nm_mock  # noqa: E402  pylint: disable=wrong-import-position
+import nm_simulado  # noqa: E402  pylint: disable=wrong-import-position
 
 PYTHON = '/usr/bin/python3'
 HERE = os.path.dirname(os.path.abspath(__file__))
-NM_MOCK = os.path.join(HERE, '..', 'support', 'nm_mock.py')
+NM_SIMULADO = os.path.join(HERE, '..', 'support', 'nm_simulado.py')
 NM_REAL = os.path.join(HERE, '..', 'support', 'nm_real.py')
 SCREEN = (1024, 768)
 PROGRAM_NAME = 'cronotasa'
-IMPORT = '/usr/bin/import'  # ImageMagick's, from the imagemagick package
+IMPORT = '/usr/bin/import'  # el de ImageMagick, del paquete imagemagick
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
 _PR_SET_CHILD_SUBREAPER = 36
 _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
-# Everything started here, newest last; ended in reverse order.
+# Todo lo que se arrancó aquí, lo último al final; se termina en el orden inverso.
 _started = []
 
 
 class HarnessError(AssertionError):
-    '''A wait that ran out of time or a helper that failed; it fails the test that hit it.'''
+    '''Una espera que se quedó sin tiempo o un ayudante que falló; hace fallar la prueba que lo encontró.'''
 
 
 def wait_for(predicate, timeout, what, interval=0.05):
-    '''Polls predicate() until it returns something true; returns that, or raises HarnessError.'''
+    '''Pregunta predicate() hasta que devuelve algo verdadero y lo devuelve; si no, lanza HarnessError.'''
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -73,10 +73,10 @@ def wait_for(predicate, timeout, what, interval=0.05):
             if value:
                 return value
         except (dbus.exceptions.DBusException, LookupError) as e:
-            last_error = e  # the widget tree changes under our feet; try again
+            last_error = e  # el árbol de widgets cambia mientras se lo mira; otra vez
         if time.monotonic() > deadline:
-            detail = f' (last error: {last_error})' if last_error else ''
-            raise HarnessError(f'timed out after {timeout} s waiting for {what}{detail}')
+            detail = f' (último error: {last_error})' if last_error else ''
+            raise HarnessError(f'pasaron {timeout} s esperando {what}{detail}')
         time.sleep(interval)
 
 
@@ -85,7 +85,7 @@ def _die_with_parent():
 
 
 def spawn(cmd, env=None, log=None, stdin=subprocess.DEVNULL, stdout=None, pass_fds=(), cwd=None):
-    '''Starts a process in a session of its own, registered for clean-up.'''
+    '''Arranca un proceso en una sesión propia, anotado para la limpieza.'''
     log_file = open(log, 'ab') if log else subprocess.DEVNULL  # pylint: disable=consider-using-with
     try:
         proc = subprocess.Popen(cmd, env=env, cwd=cwd, stdin=stdin,
@@ -100,7 +100,7 @@ def spawn(cmd, env=None, log=None, stdin=subprocess.DEVNULL, stdout=None, pass_f
 
 
 def _children_of(pids):
-    '''Every live descendant of pids (found through /proc; orphans come back to us as subreaper).'''
+    '''Cada descendiente vivo de pids (buscado en /proc; los huérfanos vuelven a nosotros, el subreaper).'''
     parents = {}
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
@@ -128,8 +128,8 @@ def _signal_all(pids, sig):
 
 
 def _reap(pids):
-    '''Collects those of pids that were orphaned to us and have ended. Only these: a wait for any
-    child would also take the exit status of a program a test is still going to look at.'''
+    '''Recoge los de pids que quedaron huérfanos con nosotros y ya terminaron. Solo esos: esperar a
+    cualquier hijo se llevaría también la salida de un programa que una prueba todavía va a mirar.'''
     for pid in pids:
         try:
             os.waitpid(pid, os.WNOHANG)
@@ -138,7 +138,7 @@ def _reap(pids):
 
 
 def stop(proc, grace=3.0):
-    '''Ends a started process and everything below it: SIGTERM, then SIGKILL after grace.'''
+    '''Termina un proceso arrancado y todo lo que cuelga de él: SIGTERM y, pasada la gracia, SIGKILL.'''
     if proc in _started:
         _started.remove(proc)
     victims = _children_of([proc.pid])
@@ -196,7 +196,7 @@ for _s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
 
 
 def _x_selection_owner(display, selection):
-    '''Window that owns an X selection (trayer owns _NET_SYSTEM_TRAY_S0), or 0.'''
+    '''La ventana dueña de una selección de X (trayer es dueño de _NET_SYSTEM_TRAY_S0), o 0.'''
     x11 = ctypes.CDLL('libX11.so.6')
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -214,10 +214,6 @@ def _x_selection_owner(display, selection):
         x11.XCloseDisplay(connection)
 
 
-
-
-# ---------------------------------------------------------------------------------------- AT-SPI
-
 ACCESSIBLE = 'org.a11y.atspi.Accessible'
 REGISTRY = 'org.a11y.atspi.Registry'
 ROOT = '/org/a11y/atspi/accessible/root'
@@ -228,7 +224,7 @@ CALL_TIMEOUT = 3.0
 
 
 class Node:
-    '''One accessible object of the program, read live on every call.'''
+    '''Un objeto accesible del programa, leído de nuevo en cada llamada.'''
 
     def __init__(self, bus, name, path):
         self.bus, self.bus_name, self.path = bus, str(name), str(path)
@@ -275,11 +271,11 @@ class Node:
 
     @property
     def extents(self):
-        '''(x, y, width, height) on the screen.'''
+        '''(x, y, ancho, alto) en la pantalla.'''
         return tuple(int(v) for v in self._call('org.a11y.atspi.Component', 'GetExtents', 'u', (0,)))
 
     def press(self):
-        '''Its first action (a push button's "Press"), as a screen reader would do it.'''
+        '''Su primera acción (el "Press" de un botón), como la haría un lector de pantalla.'''
         return bool(self._call('org.a11y.atspi.Action', 'DoAction', 'i', (0,)))
 
     @property
@@ -301,17 +297,17 @@ class Node:
             yield from child.walk()
 
     def find(self, role=None, name=None):
-        '''Descendants (self included) with that role and accessible name.'''
+        '''Los descendientes (él incluido) con ese rol y ese nombre accesible.'''
         return [n for n in self.walk() if (role is None or n.role == role) and (name is None or n.name == name)]
 
     def one(self, role=None, name=None):
         hits = self.find(role, name)
         if len(hits) != 1:
-            raise LookupError(f'{len(hits)} accessibles with role {role!r} and name {name!r}')
+            raise LookupError(f'{len(hits)} accesibles con el rol {role!r} y el nombre {name!r}')
         return hits[0]
 
     def table(self):
-        '''(headers, rows) of a node with the Table interface, every cell as text.'''
+        '''(encabezados, filas) de un nodo con la interfaz Table, cada celda como texto.'''
         iface = 'org.a11y.atspi.Table'
         rows, columns = int(self._prop(iface, 'NRows')), int(self._prop(iface, 'NColumns'))
         headers = []
@@ -319,8 +315,8 @@ class Node:
             name, path = self._call(iface, 'GetColumnHeader', 'i', (c,))
             headers.append(_cell_text(Node(self.bus, name, path)) if name else None)
         if None in headers:
-            # Qt gives the header cells only while there are rows; they are also the table's
-            # first children.
+            # Qt da las celdas de encabezado solo mientras hay filas; son también los primeros
+            # hijos de la tabla.
             headers = [n.name for n in self.children if n.role == 'column header']
         cells = [[_cell_text(Node(self.bus, *self._call(iface, 'GetAccessibleAt', 'ii', (r, c))))
                   for c in range(columns)] for r in range(rows)]
@@ -330,7 +326,7 @@ class Node:
         try:
             return f'<{self.role} {self.name!r}>'
         except dbus.exceptions.DBusException:
-            return f'<gone {self.path}>'
+            return f'<ya no está {self.path}>'
 
 
 def _cell_text(node):
@@ -342,10 +338,10 @@ def _cell_text(node):
 
 
 class Events:
-    '''AT-SPI events of one desktop, collected as the programs send them. Qt sends only the kinds
-    someone has registered with the registry, so they are registered first; each event is
-    (kind, detail, node, detail1, any_data), e.g. ('object:property-change', 'accessible-name',
-    <label>, 0, 'Conectado durante:00:00:03').'''
+    '''Los eventos AT-SPI de un escritorio, juntados a medida que los mandan los programas. Qt manda
+    solo las clases que alguien anotó en el registro, así que primero se anotan; cada evento es
+    (clase, detalle, nodo, detail1, any_data), por ejemplo ('object:property-change',
+    'accessible-name', <etiqueta>, 0, 'Conectado durante:00:00:03').'''
 
     INTERFACES = {'org.a11y.atspi.Event.Object': 'object', 'org.a11y.atspi.Event.Window': 'window',
                   'org.a11y.atspi.Event.Focus': 'focus'}
@@ -353,7 +349,7 @@ class Events:
     def __init__(self, address, kinds):
         from dbus.mainloop.glib import DBusGMainLoop  # pylint: disable=import-outside-toplevel
         with warnings.catch_warnings():
-            warnings.simplefilter('ignore', ImportWarning)  # gi's importer, on every Python 3.11 import
+            warnings.simplefilter('ignore', ImportWarning)  # el importador de gi, en cada import de Python 3.11
             from gi.repository import GLib  # pylint: disable=import-outside-toplevel
         self._context = GLib.MainContext.default()
         self.bus = dbus.bus.BusConnection(address, mainloop=DBusGMainLoop())
@@ -373,22 +369,22 @@ class Events:
                           any_data if not isinstance(any_data, dbus.String) else str(any_data)))
 
     def pump(self):
-        '''Takes in what has arrived; returns everything seen so far.'''
+        '''Recibe lo que llegó; devuelve todo lo visto hasta ahora.'''
         while self._context.iteration(False):
             pass
         return self.seen
 
     def mark(self):
-        '''Where the events seen so far end: wait(..., since=mark()) looks only at later ones.'''
+        '''Dónde terminan los eventos vistos hasta ahora: wait(..., since=mark()) mira solo los posteriores.'''
         return len(self.pump())
 
     def wait(self, predicate, timeout, what, since=0):
-        '''Waits for an event for which predicate(kind, detail, node, detail1, any_data) holds; returns it.'''
+        '''Espera un evento para el que valga predicate(clase, detalle, nodo, detail1, any_data); lo devuelve.'''
         def holds(event):
             try:
                 return predicate(*event)
             except dbus.exceptions.DBusException:
-                return False  # its object is gone already (a closed box, a finished dial)
+                return False  # su objeto ya no está (un cuadro cerrado, un marcado terminado)
 
         def found():
             return next((e for e in self.pump()[since:] if holds(e)), None)
@@ -399,13 +395,13 @@ class Events:
 
 
 class Accessibility:
-    '''Client of one desktop's accessibility bus.'''
+    '''Cliente del bus de accesibilidad de un escritorio.'''
 
     def __init__(self, address):
         self.bus = dbus.bus.BusConnection(address)
 
     def application(self, pid):
-        '''The root accessible of the program with that pid, or None while it is not registered.'''
+        '''La raíz accesible del programa con ese pid, o None mientras no se anotó.'''
         registry = Node(self.bus, REGISTRY, ROOT)
         for app in registry.children:
             try:
@@ -419,7 +415,7 @@ class Accessibility:
         return None
 
     def owner(self, bus_name):
-        '''The pid of the process behind a bus name, or None.'''
+        '''El pid del proceso detrás de un nombre del bus, o None.'''
         try:
             return int(self.bus.call_blocking('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
                                               'GetConnectionUnixProcessID', 's', (bus_name,), timeout=CALL_TIMEOUT))
@@ -430,65 +426,63 @@ class Accessibility:
         self.bus.close()
 
 
-# ------------------------------------------------------------------------------------- the desktop
-
-class RealNetworkManager:
-    '''El NetworkManager real de un escritorio, por tests/support/nm_real.py serve: sus perfiles
+class NetworkManagerReal:
+    '''El NetworkManager real de un escritorio, por tests/support/nm_real.py servir: sus perfiles
     (diccionarios como los de --perfil), la conexión cableada y el pppd que usa.'''
 
     def __init__(self, perfiles, cableada='ninguna', pppd='sustituto'):
         self.perfiles, self.cableada, self.pppd = perfiles, cableada, pppd
         self.proc = None
-        self.address = None
+        self.direccion = None
         self.carpeta = None
         self.pid = None  # el de NetworkManager
 
-    def start(self, desktop):
+    def arrancar(self, escritorio):
         '''Lo arranca en la carpeta del escritorio; donde no se puede, salta la prueba con el motivo.'''
-        cmd = [PYTHON, NM_REAL, 'serve', '--cableada', self.cableada, '--pppd', self.pppd,
-               '--carpeta', os.path.join(desktop.dir, 'nm-real')]
+        orden = [PYTHON, NM_REAL, 'servir', '--cableada', self.cableada, '--pppd', self.pppd,
+                 '--carpeta', os.path.join(escritorio.dir, 'nm-real')]
         for perfil in self.perfiles:
-            cmd += ['--perfil', json.dumps(perfil)]
-        self.proc = desktop._spawn('nm-real', cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # pylint: disable=protected-access
-        texto = _read_until(self.proc, rb'^(ready|skip .*|error.*)$', 60, 'the real NetworkManager')
-        saltar = re.search(rb'^skip (.*)$', texto, re.M)
+            orden += ['--perfil', json.dumps(perfil)]
+        self.proc = escritorio._spawn('nm-real', orden, stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # pylint: disable=protected-access
+        texto = _read_until(self.proc, rb'^(listo|saltar .*|error.*)$', 60, 'el NetworkManager real')
+        saltar = re.search(rb'^saltar (.*)$', texto, re.M)
         if saltar:
             raise unittest.SkipTest('no se puede correr el NetworkManager real aquí: ' + saltar.group(1).decode())
-        if not re.search(rb'^ready$', texto, re.M):
-            raise HarnessError('the real NetworkManager did not start: ' + texto.decode(errors='replace'))
-        self.address = re.search(rb'^address=(.+)$', texto, re.M).group(1).decode().strip()
+        if not re.search(rb'^listo$', texto, re.M):
+            raise HarnessError('el NetworkManager real no arrancó: ' + texto.decode(errors='replace'))
+        self.direccion = re.search(rb'^direccion=(.+)$', texto, re.M).group(1).decode().strip()
         self.carpeta = re.search(rb'^carpeta=(.+)$', texto, re.M).group(1).decode().strip()
-        self.pid = int(re.search(rb'^nm_pid=(\d+)$', texto, re.M).group(1))
-        return self.address
+        self.pid = int(re.search(rb'^pid_nm=(\d+)$', texto, re.M).group(1))
+        return self.direccion
 
-    def state(self):
+    def estado(self):
         '''{"estado": n, "activas": [{"nombre", "tipo", "estado", …}], "dispositivos": […]}.'''
-        result = subprocess.run([PYTHON, NM_REAL, '--address', self.address, 'estado'], capture_output=True,
-                                text=True, timeout=20, check=False)
-        if result.returncode != 0:
-            raise HarnessError(f'nm_real.py estado failed: {result.stderr.strip()}')
-        return json.loads(result.stdout)
+        resultado = subprocess.run([PYTHON, NM_REAL, '--direccion', self.direccion, 'estado'], capture_output=True,
+                                   text=True, timeout=20, check=False)
+        if resultado.returncode != 0:
+            raise HarnessError(f'falló nm_real.py estado: {resultado.stderr.strip()}')
+        return json.loads(resultado.stdout)
 
-    def active(self):
+    def activas(self):
         '''{nombre: estado} de las conexiones activas, sin la del lazo local.'''
-        return {a['nombre']: a['estado'] for a in self.state()['activas'] if a['tipo'] != 'loopback'}
+        return {a['nombre']: a['estado'] for a in self.estado()['activas'] if a['tipo'] != 'loopback'}
 
-    def device_state(self, interfaz):
-        return next((d['estado'] for d in self.state()['dispositivos'] if d['interfaz'] == interfaz), None)
+    def estado_del_dispositivo(self, interfaz):
+        return next((d['estado'] for d in self.estado()['dispositivos'] if d['interfaz'] == interfaz), None)
 
-    def restart(self):
+    def reiniciar(self):
         '''NetworkManager termina (solo su proceso, como «systemctl restart») y arranca otro.'''
-        self.proc.stdin.write(b'restart\n')
+        self.proc.stdin.write(b'reiniciar\n')
         self.proc.stdin.flush()
-        texto = _read_until(self.proc, rb'^(ok|error).*$', 60, 'the restart of NetworkManager')
-        if not re.search(rb'^ok', texto, re.M):
-            raise HarnessError('NetworkManager did not restart: ' + texto.decode(errors='replace'))
-        self.pid = int(re.search(rb'nm_pid=(\d+)', texto).group(1))
+        texto = _read_until(self.proc, rb'^(hecho|error).*$', 60, 'el reinicio de NetworkManager')
+        if not re.search(rb'^hecho', texto, re.M):
+            raise HarnessError('NetworkManager no se reinició: ' + texto.decode(errors='replace'))
+        self.pid = int(re.search(rb'pid_nm=(\d+)', texto).group(1))
 
-    def pppd_log(self):
+    def registro_pppd(self):
         return _read(os.path.join(self.carpeta, 'pppd.log'))
 
-    def stop(self):
+    def parar(self):
         if self.proc:
             # Al cerrarse su entrada termina todo lo que arrancó, con su propia limpieza.
             for pipe in (self.proc.stdin, self.proc.stdout):
@@ -513,21 +507,21 @@ def _read_until(proc, pattern, timeout, what):
         ready, _, _ = select.select([out], [], [], max(0.0, deadline - time.monotonic()))
         chunk = os.read(out, 4096) if ready else b''
         if not chunk:
-            raise HarnessError(f'{what} gave no answer: {text.decode(errors="replace")}')
+            raise HarnessError(f'{what} no contestó: {text.decode(errors="replace")}')
         text += chunk
     return text
 
 
 class Desktop:
-    '''Xvfb, trayer, a private session bus with the accessibility bus, and a private system bus
-    with a simulated NetworkManager holding one dial-up connection (or, with real_nm, Debian's
-    NetworkManager with the profiles it was given).'''
+    '''Xvfb, trayer, un bus de sesión privado con el bus de accesibilidad, y un bus del sistema
+    privado con un NetworkManager simulado que tiene una conexión de marcado (o, con real_nm, el
+    NetworkManager de Debian con los perfiles que se le dieron).'''
 
     def __init__(self, directory, connection='Proveedor de prueba', dial_delay_ms=1200, session_manager=False,
                  tray=True, window_manager=False, events=(), real_nm=None):
         self.dir = directory
         self.want_session_manager = session_manager
-        self.session_manager = None  # SESSION_MANAGER of the programs, with session_manager=True
+        self.session_manager = None  # el SESSION_MANAGER de los programas, con session_manager=True
         self.sm_proc = None
         self._sm_text = b''
         os.makedirs(self.dir, exist_ok=True)
@@ -535,7 +529,7 @@ class Desktop:
         self.dial_delay_ms = dial_delay_ms
         self.with_tray = tray
         self.with_window_manager = window_manager
-        # Registered before any program starts, so that Qt sends them from its first window on.
+        # Se anotan antes de que arranque un programa, así Qt los manda desde su primera ventana.
         self.event_kinds = tuple(events)
         self.listener = None
         self.real_nm = real_nm
@@ -545,7 +539,7 @@ class Desktop:
         self.a11y = None
         self.a11y_address = None
         self.nm_proc = None
-        self.mock_pid = None
+        self.nm_pid = None
         self._procs = []
 
     def __enter__(self):
@@ -564,7 +558,7 @@ class Desktop:
 
     def start(self):
         if self.real_nm:
-            self.system_bus = self.real_nm.start(self)  # primero: si no se puede, nada más arranca
+            self.system_bus = self.real_nm.arrancar(self)  # primero: si no se puede, nada más arranca
         self._start_xvfb()
         self._start_session_bus()
         self._start_accessibility()
@@ -603,16 +597,16 @@ class Desktop:
                     break
                 number += chunk
         if not number.strip():
-            raise HarnessError('Xvfb did not start: ' + _read(self.log('xvfb')))
+            raise HarnessError('Xvfb no arrancó: ' + _read(self.log('xvfb')))
         self.display = ':' + number.decode().strip()
 
     def _start_session_bus(self):
         socket = os.path.join(self.dir, 'session.sock')
         config = os.path.join(self.dir, 'session.conf')
         with open(config, 'w', encoding='utf-8') as f:
-            f.write(nm_mock.BUS_CONFIG.format(type='session', socket=socket))
+            f.write(nm_simulado.CONFIGURACION_BUS.format(tipo='session', enchufe=socket))
         self._spawn('session-bus', ['dbus-daemon', '--config-file=' + config, '--nofork', '--nopidfile'])
-        wait_for(lambda: os.path.exists(socket), 10, 'the private session bus')
+        wait_for(lambda: os.path.exists(socket), 10, 'el bus de sesión privado')
         self.session_bus = 'unix:path=' + socket
 
     def _start_accessibility(self):
@@ -627,7 +621,7 @@ class Desktop:
                 return None
             finally:
                 bus.close()
-        self.a11y_address = wait_for(address, 20, 'the accessibility bus', 0.1)
+        self.a11y_address = wait_for(address, 20, 'el bus de accesibilidad', 0.1)
         self.a11y = Accessibility(self.a11y_address)
         if self.event_kinds:
             self.listener = Events(self.a11y_address, self.event_kinds)
@@ -637,12 +631,12 @@ class Desktop:
                                '--height', '24', '--SetDockType', 'true', '--transparent', 'false',
                                '--expand', 'true'])
         wait_for(lambda: _x_selection_owner(self.display, '_NET_SYSTEM_TRAY_S0'), 20,
-                 'trayer to take the notification area')
+                 'que trayer tome el área de notificación')
 
     def _start_window_manager(self):
-        '''openbox, which draws frames, minimises, and marks a window that asks for attention.'''
+        '''openbox, que dibuja marcos, minimiza y marca una ventana que pide atención.'''
         self._spawn('openbox', ['openbox', '--sm-disable'])
-        wait_for(lambda: self._wm_running(), 20, 'openbox to manage the screen')
+        wait_for(lambda: self._wm_running(), 20, 'que openbox maneje la pantalla')
 
     def _wm_running(self):
         result = subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], env=self.base_env(),
@@ -650,32 +644,33 @@ class Desktop:
         return 'window id' in result.stdout
 
     def _start_network_manager(self):
-        self.nm_proc = self._spawn('nm-mock', [PYTHON, NM_MOCK, 'serve', '--connection', self.connection,
-                                               '--dial-delay-ms', str(self.dial_delay_ms)],
+        self.nm_proc = self._spawn('nm-simulado', [PYTHON, NM_SIMULADO, 'servir', '--conexion', self.connection,
+                                                   '--demora-marcado-ms', str(self.dial_delay_ms)],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
-            text = _read_until(self.nm_proc, rb'^ready$', 30, 'the simulated NetworkManager')
+            text = _read_until(self.nm_proc, rb'^listo$', 30, 'el NetworkManager simulado')
         except HarnessError as e:
-            raise HarnessError(f'{e} {_read(self.log("nm-mock"))}') from e
-        address = re.search(rb'^address=(.+)$', text, re.M)
+            raise HarnessError(f'{e} {_read(self.log("nm-simulado"))}') from e
+        address = re.search(rb'^direccion=(.+)$', text, re.M)
         if not address:
-            raise HarnessError('the simulated NetworkManager gave no bus address: ' + text.decode(errors='replace'))
+            raise HarnessError('el NetworkManager simulado no dio la dirección del bus: '
+                               + text.decode(errors='replace'))
         self.system_bus = address.group(1).decode().strip()
-        self.mock_pid = int(re.search(rb'^mock_pid=(\d+)$', text, re.M).group(1))
+        self.nm_pid = int(re.search(rb'^pid_servicio=(\d+)$', text, re.M).group(1))
 
     def _start_session_manager(self):
-        '''The X session manager of tests/support (its path in CRONOTASA_GESTOR_SESION), listening on
-        an abstract local socket only.'''
+        '''El gestor de sesiones de X de tests/support (su ruta en CRONOTASA_GESTOR_SESION), que
+        escucha solo en un enchufe local abstracto.'''
         path = os.environ.get('CRONOTASA_GESTOR_SESION', '')
         if not os.access(path, os.X_OK):
-            raise HarnessError(f'CRONOTASA_GESTOR_SESION does not name the session manager: {path!r}')
+            raise HarnessError(f'CRONOTASA_GESTOR_SESION no nombra al gestor de sesiones: {path!r}')
         self.sm_proc = self._spawn('session-manager', [path], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.session_manager = self.session_event(r'^SESSION_MANAGER=(.+)$', 10).group(1)
         self.session_event(r'^listo$', 10)
 
     def session_event(self, pattern, timeout):
-        '''Waits for the next line of the session manager that matches pattern (the lines before it
-        are passed over); returns the match.'''
+        '''Espera la próxima línea del gestor de sesiones que cumpla el patrón (las anteriores se
+        saltan); devuelve la coincidencia.'''
         out = self.sm_proc.stdout.fileno()
         deadline = time.monotonic() + timeout
         while True:
@@ -687,17 +682,17 @@ class Desktop:
             ready, _, _ = select.select([out], [], [], max(0.0, deadline - time.monotonic()))
             chunk = os.read(out, 4096) if ready else b''
             if not chunk:
-                raise HarnessError(f'the session manager said no {pattern!r}: ' + _read(self.log('session-manager')))
+                raise HarnessError(f'el gestor de sesiones no dijo {pattern!r}: ' + _read(self.log('session-manager')))
             self._sm_text += chunk
 
     def end_session(self, save_first=True):
-        '''What logging out does: every client is asked to save for a shutdown, then told to die
-        (or, with save_first=False, told to die at once, as a forced shutdown does).'''
+        '''Lo que hace cerrar la sesión: a cada cliente se le pide que guarde para un apagado y
+        después que muera (o, con save_first=False, que muera enseguida, como en un apagado forzado).'''
         self.sm_proc.stdin.write(b'fin\n' if save_first else b'morir\n')
         self.sm_proc.stdin.flush()
 
     def base_env(self):
-        '''Environment of everything on this desktop: nothing of the real session leaks in.'''
+        '''El entorno de todo lo de este escritorio: no se filtra nada de la sesión de verdad.'''
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(('DBUS_', 'XDG_', 'LC_', 'QT_', 'AT_SPI', 'WAYLAND', 'GTK_', 'GNOME_', 'KDE_'))
                and k not in ('DISPLAY', 'XAUTHORITY', 'LANGUAGE', 'LANG', 'SESSION_MANAGER', 'HOME',
@@ -719,8 +714,8 @@ class Desktop:
 
     def program_env(self):
         env = self.base_env()
-        # Qt finds the accessibility bus through org.a11y.Bus on the session bus; with
-        # AT_SPI_BUS_ADDRESS set, Qt 6.4 connects but never registers its windows.
+        # Qt encuentra el bus de accesibilidad por org.a11y.Bus en el bus de sesión; con
+        # AT_SPI_BUS_ADDRESS, Qt 6.4 se conecta pero nunca anota sus ventanas.
         env.update(LANG='es_AR.UTF-8', QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
                    DBUS_SYSTEM_BUS_ADDRESS=self.system_bus)
         if self.session_manager:
@@ -728,17 +723,16 @@ class Desktop:
         return env
 
     def events(self):
-        '''The listener of the AT-SPI events this desktop was started with.'''
+        '''El oyente de los eventos AT-SPI con que se arrancó este escritorio.'''
         if self.listener is None:
-            raise HarnessError('this desktop was started without events=(...)')
+            raise HarnessError('este escritorio se arrancó sin events=(...)')
         return self.listener
 
-    # -- X input and pixels
     def xdotool(self, *args):
         result = subprocess.run(['xdotool', *map(str, args)], env=self.base_env(), capture_output=True,
                                 text=True, timeout=15, check=False)
         if result.returncode != 0:
-            raise HarnessError(f'xdotool {args} failed: {result.stderr.strip()}')
+            raise HarnessError(f'falló xdotool {args}: {result.stderr.strip()}')
         return result.stdout
 
     def move(self, x, y):
@@ -748,7 +742,7 @@ class Desktop:
         self.xdotool('mousemove', int(x), int(y), 'click', button)
 
     def drag(self, start, end, steps=6):
-        '''Presses the left button at start, moves to end in steps as a hand would, releases there.'''
+        '''Aprieta el botón izquierdo en start, va hasta end en pasos como una mano y lo suelta allí.'''
         (x0, y0), (x1, y1) = start, end
         self.xdotool('mousemove', int(x0), int(y0), 'mousedown', 1)
         for i in range(1, steps + 1):
@@ -771,7 +765,7 @@ class Desktop:
         return path
 
     def count_colour(self, rect, colour):
-        '''How many pixels of the screen rectangle (x, y, w, h) have exactly that (r, g, b).'''
+        '''Cuántos píxeles del rectángulo (x, y, w, h) de la pantalla tienen exactamente ese (r, g, b).'''
         x, y, w, h = rect
         raw = subprocess.run([IMPORT, '-display', self.display, '-window', 'root', '-crop', f'{w}x{h}+{x}+{y}',
                               '-depth', '8', 'rgb:-'], env=self.base_env(), check=True, capture_output=True,
@@ -780,7 +774,7 @@ class Desktop:
         return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == wanted)
 
     def count_near(self, rect, colour, tolerance):
-        '''How many pixels of the screen rectangle are within tolerance of (r, g, b) in each channel.'''
+        '''Cuántos píxeles del rectángulo de la pantalla están a tolerance o menos de (r, g, b) en cada canal.'''
         x, y, w, h = rect
         raw = subprocess.run([IMPORT, '-display', self.display, '-window', 'root', '-crop', f'{w}x{h}+{x}+{y}',
                               '-depth', '8', 'rgb:-'], env=self.base_env(), check=True, capture_output=True,
@@ -789,13 +783,13 @@ class Desktop:
                    if all(abs(raw[i + k] - colour[k]) <= tolerance for k in range(3)))
 
     def window_state(self, window):
-        '''The _NET_WM_STATE atoms of an X window, as xprop names them.'''
+        '''Los átomos _NET_WM_STATE de una ventana de X, como los nombra xprop.'''
         out = subprocess.run(['xprop', '-id', str(window), '_NET_WM_STATE'], env=self.base_env(),
                              capture_output=True, text=True, timeout=10, check=False).stdout
         return set(re.findall(r'_NET_WM_STATE_[A-Z_]+', out))
 
     def tray_icons(self, pid):
-        '''X windows of that process docked in the notification area (trayer reparents them).'''
+        '''Las ventanas de X de ese proceso metidas en el área de notificación (trayer les cambia el padre).'''
         try:
             windows = self.xdotool('search', '--onlyvisible', '--pid', pid).split()
         except HarnessError:
@@ -814,24 +808,24 @@ class Desktop:
                 icons.append((geometry['X'], geometry['Y'], size['Width'], size['Height']))
         return icons
 
-    # -- the simulated NetworkManager
     def nm(self, *args):
-        result = subprocess.run([PYTHON, NM_MOCK, '--address', self.system_bus, *args], capture_output=True,
+        '''Una orden de nm_simulado.py a la simulación de este escritorio; devuelve lo que escribió.'''
+        result = subprocess.run([PYTHON, NM_SIMULADO, '--direccion', self.system_bus, *args], capture_output=True,
                                 text=True, timeout=20, check=False, env=self.base_env())
         if result.returncode != 0:
-            raise HarnessError(f'nm_mock.py {args} failed: {result.stderr.strip()}')
+            raise HarnessError(f'falló nm_simulado.py {args}: {result.stderr.strip()}')
         return result.stdout
 
     def nm_state(self):
-        '''(global state, [(id, state) of each active connection]).'''
-        out = self.nm('state')
-        state = int(re.search(r'^state=(\d+)$', out, re.M).group(1))
-        active = [(m.group(1), int(m.group(2))) for m in re.finditer(r'^active=\S+ id=(.*) type=\S+ state=(\d+)$',
-                                                                     out, re.M)]
+        '''(estado global, [(nombre, estado) de cada conexión activa]).'''
+        out = self.nm('estado')
+        state = int(re.search(r'^estado=(\d+)$', out, re.M).group(1))
+        active = [(m.group(1), int(m.group(2)))
+                  for m in re.finditer(r'^activa=\S+ nombre=(.*) tipo=\S+ estado=(\d+)$', out, re.M)]
         return state, active
 
     def drop_line(self):
-        return self.nm('drop-line').strip()
+        return self.nm('cortar-linea').strip()
 
     def stop(self):
         if self.listener:
@@ -841,16 +835,16 @@ class Desktop:
             self.a11y.close()
             self.a11y = None
         if self.real_nm:
-            self.real_nm.stop()
+            self.real_nm.parar()
         if self.sm_proc:
-            for pipe in (self.sm_proc.stdin, self.sm_proc.stdout):  # its standard input closing ends it
+            for pipe in (self.sm_proc.stdin, self.sm_proc.stdout):  # al cerrarse su entrada termina
                 try:
                     pipe.close()
                 except OSError:
                     pass
         if self.nm_proc:
-            # Its standard input closing is what ends the simulation, with its own clean-up;
-            # stop() then makes sure.
+            # Al cerrarse su entrada la simulación termina, con su propia limpieza; stop() se asegura
+            # después.
             for pipe in (self.nm_proc.stdin, self.nm_proc.stdout):
                 try:
                     pipe.close()
@@ -872,16 +866,14 @@ def _read(path):
         return ''
 
 
-# ------------------------------------------------------------------------------------ the program
-
 class Program:
-    '''One run of the program's copy in app_dir, on a desktop.'''
+    '''Una ejecución de la copia del programa de app_dir, en un escritorio.'''
 
     def __init__(self, desktop, app_dir, log_name='programa', lang=None, wrapper=()):
         self.desktop = desktop
         self.app_dir = app_dir
-        self.lang = lang          # LANG of the program, instead of es_AR.UTF-8
-        self.wrapper = list(wrapper)  # a command the program runs under, such as timeout
+        self.lang = lang          # el LANG del programa, en lugar de es_AR.UTF-8
+        self.wrapper = list(wrapper)  # una orden bajo la que corre el programa, como timeout
         self.exe = os.path.join(app_dir, PROGRAM_NAME)
         self.log = desktop.log(log_name)
         self.proc = None
@@ -889,7 +881,7 @@ class Program:
 
     @property
     def pid(self):
-        '''The program's own process (under a wrapper, the wrapper's child).'''
+        '''El proceso del programa mismo (con un wrapper, el hijo del wrapper).'''
         if not self.wrapper:
             return self.proc.pid
         children = _children_of([self.proc.pid])
@@ -897,7 +889,7 @@ class Program:
 
 
     def start(self):
-        # Started from elsewhere: the program must find its files next to itself, not in the cwd.
+        # Arrancado desde otro lado: el programa debe encontrar sus archivos junto a sí, no en la carpeta actual.
         env = self.desktop.program_env()
         if self.lang:
             env['LANG'] = self.lang
@@ -907,13 +899,13 @@ class Program:
     def application(self, timeout=30):
         def registered():
             if self.proc.poll() is not None:
-                raise HarnessError(f'the program ended ({self.proc.returncode}) before showing up: '
+                raise HarnessError(f'el programa terminó ({self.proc.returncode}) antes de aparecer: '
                                    + _read(self.log))
             return self.desktop.a11y.application(self.pid)
-        return wait_for(registered, timeout, 'the program on the accessibility bus', 0.1)
+        return wait_for(registered, timeout, 'el programa en el bus de accesibilidad', 0.1)
 
     def windows(self):
-        '''The program's top-level windows that are showing.'''
+        '''Las ventanas de primer nivel del programa que están a la vista.'''
         tops = []
         for _ in range(2):
             if self._app is None:
@@ -924,63 +916,63 @@ class Program:
                 tops = self._app.children
                 break
             except dbus.exceptions.DBusException:
-                self._app = None  # it went away (or never answered): look it up again
+                self._app = None  # se fue (o nunca contestó): se lo busca otra vez
         showing = []
         for window in tops:
             try:
                 if 'showing' in window.states:
                     showing.append(window)
             except dbus.exceptions.DBusException:
-                pass  # closed while we looked
+                pass  # se cerró mientras se la miraba
         return showing
 
     def window(self, name=None, role=None, timeout=15):
-        '''Waits for a showing top-level window with that accessible name (its title) and role.'''
+        '''Espera una ventana de primer nivel a la vista con ese nombre accesible (su título) y ese rol.'''
         def found():
             hits = [w for w in self.windows() if (name is None or w.name == name) and (role is None or w.role == role)]
             return hits[0] if len(hits) == 1 else None
-        return wait_for(found, timeout, f'a window {name!r} ({role})')
+        return wait_for(found, timeout, f'una ventana {name!r} ({role})')
 
     def no_window(self, name, timeout=10):
-        wait_for(lambda: all(w.name != name for w in self.windows()), timeout, f'window {name!r} to close')
+        wait_for(lambda: all(w.name != name for w in self.windows()), timeout, f'que se cierre la ventana {name!r}')
 
     def main_window(self):
         return self.window(name='Cronotasa', role='filler')
 
     def label(self, name):
-        '''A text or a command of the main window (the commands are push buttons) with that name.'''
+        '''Un texto o un comando de la ventana principal (los comandos son botones) con ese nombre.'''
         hits = [n for n in self.main_window().find(name=name) if n.role in ('label', 'push button')]
         if len(hits) != 1:
-            raise LookupError(f'{len(hits)} labels or commands named {name!r}')
+            raise LookupError(f'{len(hits)} etiquetas o comandos con el nombre {name!r}')
         return hits[0]
 
     def command(self, name):
-        '''One of the main window's commands, as a screen reader finds it: a push button.'''
+        '''Uno de los comandos de la ventana principal, como lo encuentra un lector de pantalla: un botón.'''
         return self.main_window().one('push button', name)
 
     def focused(self):
-        '''Names of the main window's nodes that have the keyboard focus.'''
+        '''Los nombres de los nodos de la ventana principal que tienen el foco del teclado.'''
         return [n.name for n in self.main_window().walk() if 'focused' in n.states]
 
     def label_starting(self, prefix):
         hits = [n for n in self.main_window().find('label') if n.name.startswith(prefix)]
         if len(hits) != 1:
-            raise LookupError(f'{len(hits)} labels start with {prefix!r}')
+            raise LookupError(f'{len(hits)} etiquetas empiezan con {prefix!r}')
         return hits[0]
 
     def click_label(self, name):
         self.desktop.click_node(self.label(name))
 
     def tray_icon(self, timeout=15):
-        icons = wait_for(lambda: self.desktop.tray_icons(self.pid), timeout, 'the icon in the notification area')
+        icons = wait_for(lambda: self.desktop.tray_icons(self.pid), timeout, 'el icono en el área de notificación')
         if len(icons) != 1:
-            raise HarnessError(f'{len(icons)} icons of the program in the notification area')
+            raise HarnessError(f'{len(icons)} iconos del programa en el área de notificación')
         return icons[0]
 
     def popup(self, action, roles=('popup menu',), timeout=10):
-        '''Runs action() and returns the popup it opens. Qt leaves popups (menus, tooltips) out of
-        the application's children: they are found by the event that says they are showing (the
-        desktop must listen to 'object:state-changed:showing').'''
+        '''Corre action() y devuelve el menú emergente que abre. Qt deja los emergentes (menús,
+        tooltips) fuera de los hijos de la aplicación: se los encuentra por el evento que dice que se
+        muestran (el escritorio debe escuchar 'object:state-changed:showing').'''
         events = self.desktop.events()
         since = events.mark()
         action()
@@ -988,14 +980,14 @@ class Program:
             lambda kind, detail, node, shown, _: (detail == 'showing' and shown == 1
                                                   and self.desktop.a11y.owner(node.bus_name) == self.pid
                                                   and node.role in roles),
-            timeout, f'a {"/".join(roles)} to show', since)
-        # Read it from then on through the harness's own connection.
+            timeout, f'que se muestre un {"/".join(roles)}', since)
+        # Desde ahí se lo lee por la conexión propia del arnés.
         return Node(self.desktop.a11y.bus, node.bus_name, node.path)
 
     def tray_menu(self, attempts=3):
-        '''Opens the icon's menu with the right button, as a person would; returns the menu. Like a
-        person, it clicks again when nothing opened: right after a menu closed, Qt can take the next
-        press as the one that closed it.'''
+        '''Abre el menú del icono con el botón derecho, como una persona; devuelve el menú. Como una
+        persona, vuelve a hacer clic si no se abrió nada: justo después de cerrarse un menú, Qt puede
+        tomar el clic siguiente por el que lo cerró.'''
         x, y, w, h = self.tray_icon()
         for attempt in range(attempts):
             try:
@@ -1004,14 +996,14 @@ class Program:
                 if attempt == attempts - 1:
                     raise
                 time.sleep(0.3)
-        raise HarnessError('unreachable')
+        raise HarnessError('inalcanzable')
 
     def menu_items(self, menu):
-        '''(name, responds) of each item of an open menu, in order.'''
+        '''(nombre, responde) de cada elemento de un menú abierto, en orden.'''
         return [(n.name, 'sensitive' in n.states) for n in menu.children if n.role == 'menu item']
 
     def pick(self, name, timeout=10):
-        '''Opens the icon's menu and clicks the item with that name.'''
+        '''Abre el menú del icono y hace clic en el elemento con ese nombre.'''
         menu = self.tray_menu()
         self.desktop.click_node(menu.one('menu item', name))
 
@@ -1019,11 +1011,11 @@ class Program:
             try:
                 return 'showing' not in menu.states
             except dbus.exceptions.DBusException:
-                return True  # the program ended, menu and all
-        wait_for(closed, timeout, "the icon's menu to close")
+                return True  # el programa terminó, con menú y todo
+        wait_for(closed, timeout, 'que se cierre el menú del icono')
 
     def x_windows(self, name):
-        '''X ids of the program's visible top-level windows with that title.'''
+        '''Los identificadores de X de las ventanas de primer nivel visibles del programa con ese título.'''
         try:
             out = self.desktop.xdotool('search', '--onlyvisible', '--pid', self.pid, '--name', f'^{name}$')
         except HarnessError:
@@ -1034,11 +1026,12 @@ class Program:
         return [t for t in self.windows() if t.role == 'tool tip']
 
     def hover_tray(self, timeout=10):
-        '''Rests the pointer on the notification-area icon until its tooltip shows; returns it.
+        '''Deja el puntero sobre el icono del área de notificación hasta que se muestra su tooltip; lo devuelve.
 
-        Like a hand on a mouse, the pointer arrives at a spot of the icon other than last time's
-        and is nudged while no tooltip shows: Qt ignores a motion that ends where its previous one
-        did, and a change of window focus cancels a tooltip that was about to open.'''
+        Como una mano en el ratón, el puntero llega a un punto del icono distinto del de la vez
+        anterior y se lo empuja un poco mientras no aparece el tooltip: Qt no hace caso de un
+        movimiento que termina donde terminó el anterior, y un cambio del foco de ventana cancela un
+        tooltip que estaba por abrirse.'''
         x, y, w, h = self.tray_icon()
         deadline = time.monotonic() + timeout
         while True:
@@ -1047,18 +1040,18 @@ class Program:
             self.desktop.move(spot_x - 2, spot_y)
             self.desktop.move(spot_x, spot_y)
             try:
-                return wait_for(lambda: self.tooltips(), 1.5, 'the tooltip')[0]
+                return wait_for(lambda: self.tooltips(), 1.5, 'el tooltip')[0]
             except HarnessError:
                 if time.monotonic() > deadline:
                     raise
 
     def leave_tray(self, timeout=10):
-        '''Moves the pointer to an empty spot of the screen and waits for the tooltip to close.'''
+        '''Lleva el puntero a un lugar vacío de la pantalla y espera que se cierre el tooltip.'''
         self.desktop.move(SCREEN[0] // 2, SCREEN[1] - 5)
-        wait_for(lambda: not self.tooltips(), timeout, 'the tooltip to close')
+        wait_for(lambda: not self.tooltips(), timeout, 'que se cierre el tooltip')
 
     def tooltip(self):
-        '''The text of a freshly opened tooltip of the notification-area icon.'''
+        '''El texto de un tooltip recién abierto del icono del área de notificación.'''
         text = self.hover_tray().name
         self.leave_tray()
         return text
@@ -1067,7 +1060,7 @@ class Program:
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired as e:
-            raise HarnessError(f'the program did not end within {timeout} s') from e
+            raise HarnessError(f'el programa no terminó en {timeout} s') from e
 
     def running(self):
         return self.proc.poll() is None
@@ -1081,7 +1074,7 @@ class Program:
 
 
 def copy_program(source, directory):
-    '''A copy of the executable in its own directory, as a user would have it.'''
+    '''Una copia del ejecutable en su propia carpeta, como la tendría un usuario.'''
     os.makedirs(directory, exist_ok=True)
     target = os.path.join(directory, PROGRAM_NAME)
     shutil.copy2(source, target)
@@ -1091,20 +1084,20 @@ def copy_program(source, directory):
 def program_under_test():
     path = os.environ.get('CRONOTASA_PROGRAM', '')
     if not os.access(path, os.X_OK):
-        raise HarnessError(f'CRONOTASA_PROGRAM does not name the built program: {path!r}')
+        raise HarnessError(f'CRONOTASA_PROGRAM no nombra al programa construido: {path!r}')
     return path
 
 
 def work_dir(test_name):
-    '''A fresh temporary directory for one test; kept (and named on stderr) if the test fails,
-    or always with CRONOTASA_E2E_KEEP=1.'''
+    '''Una carpeta temporal nueva para una prueba; se conserva (y se nombra en stderr) si la prueba
+    falla, o siempre con CRONOTASA_E2E_KEEP=1.'''
     # Cortado: las rutas de los enchufes de los buses que van adentro no pueden pasar de 107 bytes.
     return tempfile.mkdtemp(prefix=f'cronotasa-e2e-{test_name[:40]}-')
 
 
 def remove_work_dir(path, failed):
     if failed or os.environ.get('CRONOTASA_E2E_KEEP') == '1':
-        print(f'kept: {path}', file=sys.stderr)
+        print(f'conservada: {path}', file=sys.stderr)
         return
     shutil.rmtree(path, ignore_errors=True)
 
@@ -1114,11 +1107,9 @@ def read_bytes(path):
         return f.read()
 
 
-# ------------------------------------------------------------------------------ the test case base
-
 class EndToEndTest(unittest.TestCase):
-    '''One temporary directory per test, everything started ended afterwards; on failure the
-    directory is kept and the logs of what ran are shown.'''
+    '''Una carpeta temporal por prueba, y todo lo arrancado terminado después; si falla, la carpeta
+    se conserva y se muestran los registros de lo que corrió.'''
 
     def setUp(self):
         self.program = program_under_test()

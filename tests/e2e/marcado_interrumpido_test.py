@@ -37,7 +37,7 @@ class MarcadoInterrumpidoTest(EndToEndTest):
 
     def caja_a_la_vista(self, programa):
         wait_for(lambda: any(w.find('label', CAJA) for w in programa.windows() if w.role == 'dialog'), 20,
-                 f'the dialing box «{CAJA}»')
+                 f'el cuadro del marcado «{CAJA}»')
 
     def terminar_y_medir(self, programa, limite):
         '''SIGTERM; devuelve cuánto tardó en terminar y cuánto procesador usó mientras tanto.'''
@@ -52,8 +52,8 @@ class MarcadoInterrumpidoTest(EndToEndTest):
                 break
             time.sleep(0.05)
         if programa.running():
-            raise HarnessError(f'the program did not end within {limite} s of SIGTERM '
-                               f'({ultimo - cpu:.1f} s of CPU meanwhile)')
+            raise HarnessError(f'el programa no terminó en los {limite} s siguientes a SIGTERM '
+                               f'({ultimo - cpu:.1f} s de procesador mientras tanto)')
         self.assertEqual(programa.wait_exit(5), 0)
         return time.monotonic() - inicio, ultimo - cpu
 
@@ -62,13 +62,13 @@ class MarcadoInterrumpidoTest(EndToEndTest):
         haberse cerrado, estaría activa) no queda ninguna conexión activa.'''
         while time.monotonic() < clic + hasta:
             time.sleep(0.2)
-        wait_for(lambda: escritorio.nm_state() == (20, []), 3, 'no active connection left')
+        wait_for(lambda: escritorio.nm_state() == (20, []), 3, 'que no quede ninguna conexión activa')
 
     def test_sigterm_con_la_activacion_contestando_cuatro_segundos_tarde(self):
         carpeta = self.preparar()
         with Desktop(self.path('escritorio')) as escritorio:
             # La conexión activa aparece enseguida y queda activa a los 1,2 s; la respuesta, a los 4 s.
-            escritorio.nm('set-answer-delay', '4000')
+            escritorio.nm('demorar-respuesta', '4000')
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
             clic = time.monotonic()
@@ -85,7 +85,7 @@ class MarcadoInterrumpidoTest(EndToEndTest):
         with Desktop(self.path('escritorio')) as escritorio:
             # Nada se sabe de la conexión hasta la respuesta, a los 3 s: el programa la espera antes de
             # irse, para cerrarla.
-            escritorio.nm('set-answer-delay', '3000', '--create-at-answer')
+            escritorio.nm('demorar-respuesta', '3000', '--crear-al-responder')
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
             clic = time.monotonic()
@@ -104,7 +104,7 @@ class MarcadoInterrumpidoTest(EndToEndTest):
             programa.main_window()
             conectar = programa.label('Conectar')
             # El servicio queda en pausa un segundo desde el clic, como uno lento en contestar.
-            os.kill(escritorio.mock_pid, signal.SIGSTOP)
+            os.kill(escritorio.nm_pid, signal.SIGSTOP)
             pausa = time.monotonic()
             try:
                 escritorio.click_node(conectar)
@@ -114,7 +114,7 @@ class MarcadoInterrumpidoTest(EndToEndTest):
                 self.assertLess(cpu, 0.5)  # sin girar mientras espera
             finally:
                 time.sleep(max(0.0, 1.0 - (time.monotonic() - pausa)))
-                os.kill(escritorio.mock_pid, signal.SIGCONT)
+                os.kill(escritorio.nm_pid, signal.SIGCONT)
             self.nada_activo(escritorio, pausa, 1 + 1.2 + 1)
 
 

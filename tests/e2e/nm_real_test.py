@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
-from desktop import NM_REAL, PYTHON, Desktop, EndToEndTest, Program, RealNetworkManager, copy_program, wait_for
+from desktop import NM_REAL, PYTHON, Desktop, EndToEndTest, Program, NetworkManagerReal, copy_program, wait_for
 
 PROVEEDOR = 'Proveedor PPPoE'
 
@@ -45,31 +45,31 @@ class NetworkManagerRealTest(EndToEndTest):
         return carpeta
 
     def escritorio(self, clave, cableada='local', pppd='sustituto'):
-        self.nm = RealNetworkManager([perfil(clave)], cableada, pppd)
+        self.nm = NetworkManagerReal([perfil(clave)], cableada, pppd)
         return Desktop(self.path('escritorio'), real_nm=self.nm)
 
     def sin_rastro_del_proveedor(self):
-        wait_for(lambda: PROVEEDOR not in self.nm.active() and self.nm.device_state('dsl0') == 30, 10,
-                 'NetworkManager to hold nothing of the dial-up connection')
+        wait_for(lambda: PROVEEDOR not in self.nm.activas() and self.nm.estado_del_dispositivo('dsl0') == 30, 10,
+                 'que a NetworkManager no le quede nada de la conexión de marcado')
 
     def test_pppoe_medida_un_minuto_y_cortar_cierra_solo_la_suya(self):
         carpeta = self.preparar()
         with self.escritorio('lenta-2') as escritorio:
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
-            self.assertEqual(self.nm.active(), {'Cableada': 2})
+            self.assertEqual(self.nm.activas(), {'Cableada': 2})
             conexion = pasos.conectar(programa, PROVEEDOR)
-            self.assertEqual(self.nm.active(), {'Cableada': 2, PROVEEDOR: 2})
-            self.assertEqual(self.nm.state()['estado'], 70)
+            self.assertEqual(self.nm.activas(), {'Cableada': 2, PROVEEDOR: 2})
+            self.assertEqual(self.nm.estado()['estado'], 70)
             pasos.esperar_medido(programa, 61, 75)
 
             antes = pasos.ahora()
             programa.click_label('Cortar')
-            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
             despues = pasos.ahora()
             self.sin_rastro_del_proveedor()
-            self.assertEqual(self.nm.active(), {'Cableada': 2})  # la otra conexión sigue
-            self.assertIn('señal 15', self.nm.pppd_log())  # NetworkManager terminó el pppd
+            self.assertEqual(self.nm.activas(), {'Cableada': 2})  # la otra conexión sigue
+            self.assertIn('señal 15', self.nm.registro_pppd())  # NetworkManager terminó el pppd
             filas = pasos.leer_registros(os.path.join(carpeta, 'activity.log'))
             self.assertEqual(len(filas), 1)
             pasos.comprobar_registro(self, filas[0], conexion, (antes, despues))
@@ -81,10 +81,10 @@ class NetworkManagerRealTest(EndToEndTest):
             programa.main_window()
             conexion = pasos.conectar(programa, PROVEEDOR)
             pasos.esperar_medido(programa, 55, 70)
-            wait_for(lambda: pasos.desconectado(programa), 30, 'the disconnected look after the drop')
+            wait_for(lambda: pasos.desconectado(programa), 30, 'el aspecto de desconectado tras el corte')
             notado = time.monotonic()
-            corte = momento(self.nm.pppd_log(), 'el proveedor corta la línea')
-            self.assertIsNotNone(corte, self.nm.pppd_log())
+            corte = momento(self.nm.registro_pppd(), 'el proveedor corta la línea')
+            self.assertIsNotNone(corte, self.nm.registro_pppd())
             # Un pulso, más lo que tarda este lado en mirar la ventana.
             self.assertLess(notado - corte, 2.0)
             self.assertEqual(programa.tooltip(), 'Cronotasa (Desconectado)')
@@ -100,17 +100,17 @@ class NetworkManagerRealTest(EndToEndTest):
             programa.main_window()
             conexion = pasos.conectar(programa, PROVEEDOR)
             pasos.esperar_medido(programa, 61, 75)
-            self.nm.restart()
+            self.nm.reiniciar()
             medidos = pasos.segundos_medidos(programa)
             # Mientras el servicio no está, y un rato después, el medidor sigue con lo último que supo.
             pasos.esperar_medido(programa, medidos + 2, 10)
             self.assertTrue(pasos.conectado(programa))
             # El NetworkManager nuevo no retoma la conexión PPPoE: el programa la da por terminada,
             # corta y registra.
-            wait_for(lambda: pasos.desconectado(programa), 20, 'the disconnected look after the restart')
+            wait_for(lambda: pasos.desconectado(programa), 20, 'el aspecto de desconectado tras el reinicio')
             self.assertTrue(programa.running())
-            self.assertNotIn(PROVEEDOR, self.nm.active())
-            self.assertEqual(self.nm.active().get('Cableada'), 2)
+            self.assertNotIn(PROVEEDOR, self.nm.activas())
+            self.assertEqual(self.nm.activas().get('Cableada'), 2)
             filas = pasos.leer_registros(os.path.join(carpeta, 'activity.log'))
             self.assertEqual(len(filas), 1)
             pasos.comprobar_registro(self, filas[0], conexion, (conexion[0], pasos.ahora()))
@@ -123,15 +123,15 @@ class NetworkManagerRealTest(EndToEndTest):
             programa.click_label('Conectar')
             texto = f'Conectando con {PROVEEDOR}…'
             wait_for(lambda: any(w.find('label', texto) for w in programa.windows() if w.role == 'dialog'), 20,
-                     f'the dialing box «{texto}»')
-            self.assertEqual(self.nm.active().get(PROVEEDOR), 1)  # activándose
+                     f'el cuadro del marcado «{texto}»')
+            self.assertEqual(self.nm.activas().get(PROVEEDOR), 1)  # activándose
             time.sleep(0.5)
             inicio = time.monotonic()
             programa.signal(signal.SIGTERM)
             self.assertEqual(programa.wait_exit(10), 0)
             self.assertLess(time.monotonic() - inicio, 5)
             self.sin_rastro_del_proveedor()
-            self.assertEqual(self.nm.active(), {'Cableada': 2})
+            self.assertEqual(self.nm.activas(), {'Cableada': 2})
             self.assertEqual(sorted(os.listdir(carpeta)), ['cronotasa', 'net.cfg'])
 
     def test_sigterm_con_networkmanager_en_pausa_al_marcar(self):
@@ -155,7 +155,7 @@ class NetworkManagerRealTest(EndToEndTest):
                 os.kill(self.nm.pid, signal.SIGCONT)
             time.sleep(1)
             self.sin_rastro_del_proveedor()
-            self.assertEqual(self.nm.active(), {'Cableada': 2})
+            self.assertEqual(self.nm.activas(), {'Cableada': 2})
 
     def test_un_marcado_que_falla_dice_la_causa_que_dio_el_dispositivo(self):
         carpeta = self.preparar()
@@ -179,16 +179,16 @@ class NetworkManagerRealTest(EndToEndTest):
         with self.escritorio('bien', cableada='internet') as escritorio:
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
-            self.assertEqual(self.nm.state()['estado'], 70)
+            self.assertEqual(self.nm.estado()['estado'], 70)
             programa.click_label('Conectar')
-            wait_for(lambda: pasos.conectado(programa), 10, 'the connected look')
-            self.assertEqual(self.nm.active(), {'Cableada': 2})
+            wait_for(lambda: pasos.conectado(programa), 10, 'el aspecto de conectado')
+            self.assertEqual(self.nm.activas(), {'Cableada': 2})
             pasos.esperar_medido(programa, 3, 10)
             programa.click_label('Cortar')
-            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
             time.sleep(1)
-            self.assertEqual(self.nm.active(), {'Cableada': 2})
-            self.assertEqual(self.nm.state()['estado'], 70)
+            self.assertEqual(self.nm.activas(), {'Cableada': 2})
+            self.assertEqual(self.nm.estado()['estado'], 70)
 
 
 if __name__ == '__main__':

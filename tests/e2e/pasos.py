@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-'''What a person does with the program, and what the tests check on its files, shared by the
-end-to-end tests. Everything goes through the program's windows (read through the accessibility
-bus, driven with the X pointer and keyboard) and through the simulated line.'''
+'''Lo que una persona hace con el programa, y lo que las pruebas comprueban en sus archivos,
+compartido por las pruebas de punta a punta. Todo pasa por las ventanas del programa (leídas por el
+bus de accesibilidad, manejadas con el puntero y el teclado de X) y por la línea simulada.'''
 
 import datetime
 import re
@@ -13,12 +13,12 @@ PRECIOS = b'0.0125,0.0118\r\n'
 ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
 BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
-PERVINCA = (0x80, 0x80, 0xFF)  # text of an active command
-GRIS = (0x80, 0x80, 0x80)      # text of an inactive one
+PERVINCA = (0x80, 0x80, 0xFF)  # el texto de un comando que responde
+GRIS = (0x80, 0x80, 0x80)      # el de uno que no
 
 TIEMPO = re.compile(r'^Conectado durante:(\d+):(\d\d):(\d\d)$')
 
-# One line of activity.log: two date-times (the date alone at midnight), minutes and cost.
+# Una línea de activity.log: dos fechas con hora (a medianoche, la fecha sola), minutos y gasto.
 LINEA = re.compile(rb'#(\d{4}-\d\d-\d\d)(?: (\d\d:\d\d:\d\d))?#,#(\d{4}-\d\d-\d\d)(?: (\d\d:\d\d:\d\d))?#,'
                    rb'(-?\d+),([0-9.]+)\r\n')
 
@@ -33,7 +33,7 @@ def ahora():
 
 
 def segundos_medidos(programa):
-    '''The elapsed time the window shows, in seconds, or None before the first tick.'''
+    '''El tiempo transcurrido que muestra la ventana, en segundos, o None antes del primer pulso.'''
     m = TIEMPO.match(programa.label_starting('Conectado durante:').name)
     if not m:
         return None
@@ -42,9 +42,9 @@ def segundos_medidos(programa):
 
 
 def esperar_medido(programa, segundos, timeout):
-    '''Waits until the window shows at least that many metered seconds.'''
+    '''Espera hasta que la ventana muestre por lo menos esos segundos medidos.'''
     return wait_for(lambda: (segundos_medidos(programa) or 0) >= segundos, timeout,
-                    f'the window to show {segundos} s of metering', 0.1)
+                    f'que la ventana muestre {segundos} s medidos', 0.1)
 
 
 def conectado(programa):
@@ -58,19 +58,20 @@ def desconectado(programa):
 
 
 def conectar(programa, proveedor='Proveedor de prueba', timeout=20):
-    '''Clicks "Conectar", sees the dialing box of the simulated line, and waits for the connected
-    look. Returns the moments (whole seconds) just before the click and just after the look.'''
+    '''Hace clic en "Conectar", ve el cuadro del marcado de la línea simulada y espera el aspecto de
+    conectado. Devuelve los momentos (en segundos enteros) justo antes del clic y justo después del
+    aspecto.'''
     antes = ahora()
     programa.click_label('Conectar')
     texto = f'Conectando con {proveedor}…'
     wait_for(lambda: any(w.find('label', texto) for w in programa.windows() if w.role == 'dialog'),
-             timeout, f'the dialing box «{texto}»')
-    wait_for(lambda: conectado(programa), timeout, 'the connected look')
+             timeout, f'el cuadro del marcado «{texto}»')
+    wait_for(lambda: conectado(programa), timeout, 'el aspecto de conectado')
     return antes, ahora() + datetime.timedelta(seconds=1)
 
 
 def colores_de_comandos(programa):
-    '''(periwinkle, grey) pixel counts of "Conectar" and of "Cortar", as drawn on the screen.'''
+    '''Cuántos píxeles (pervinca, gris) tienen "Conectar" y "Cortar", como se dibujan en la pantalla.'''
     cuentas = {}
     for nombre in ('Conectar', 'Cortar'):
         rect = programa.label(nombre).extents
@@ -79,8 +80,8 @@ def colores_de_comandos(programa):
 
 
 def mensaje(programa, texto, titulo, timeout=10):
-    '''Waits for a message box with that title showing that text (or, with a text ending in «…»,
-    a text that starts so); returns (box, its text).'''
+    '''Espera un cuadro de mensaje con ese título que muestre ese texto (o, con un texto que termina
+    en «…», uno que empiece así); devuelve (el cuadro, su texto).'''
     def buscar():
         for ventana in programa.windows():
             if ventana.name != titulo or ventana.role not in ('alert message', 'alert', 'dialog'):
@@ -90,25 +91,25 @@ def mensaje(programa, texto, titulo, timeout=10):
                 if nombre == texto or (texto.endswith('…') and nombre.startswith(texto[:-1])):
                     return ventana, nombre
         return None
-    return wait_for(buscar, timeout, f'a message box {titulo!r} saying {texto!r}')
+    return wait_for(buscar, timeout, f'un cuadro de mensaje {titulo!r} que diga {texto!r}')
 
 
 def aceptar(programa, caja, timeout=10):
-    '''Clicks the box's "Aceptar" button and waits for the box to close.'''
+    '''Hace clic en el botón "Aceptar" del cuadro y espera que se cierre.'''
     programa.desktop.click_node(caja.one('push button', 'Aceptar'))
-    wait_for(lambda: caja not in programa.windows(), timeout, 'the message box to close')
+    wait_for(lambda: caja not in programa.windows(), timeout, 'que se cierre el cuadro de mensaje')
 
 
 class CajaDePrecio:
-    '''One open price prompt: its window and its answer box.'''
+    '''Una pregunta de precio abierta: su ventana y su campo de respuesta.'''
 
     def __init__(self, ventana, campo):
         self.ventana, self.campo = ventana, campo
 
 
 def pregunta_de_precio(programa, texto, timeout=20):
-    '''Waits for the price prompt ("Configurando") that says exactly texto, with "Aceptar" and
-    "Cancelar" and its answer box holding the keyboard.'''
+    '''Espera la pregunta de precio ("Configurando") que dice exactamente texto, con "Aceptar" y
+    "Cancelar", y con el teclado en su campo de respuesta.'''
     def buscar():
         for ventana in programa.windows():
             if ventana.role != 'dialog' or ventana.name != 'Configurando':
@@ -117,43 +118,44 @@ def pregunta_de_precio(programa, texto, timeout=20):
             if len(campos) == 1 and (campos[0].name == texto or ventana.find('label', texto)):
                 return CajaDePrecio(ventana, campos[0])
         return None
-    caja = wait_for(buscar, timeout, f'the price prompt «{texto}»')
+    caja = wait_for(buscar, timeout, f'la pregunta de precio «{texto}»')
     botones = [b.name for b in caja.ventana.find('push button')]
     if botones != ['Aceptar', 'Cancelar']:
-        raise HarnessError(f'the price prompt has the buttons {botones}')
-    wait_for(lambda: 'focused' in caja.campo.states, 10, 'the answer box to take the keyboard')
+        raise HarnessError(f'la pregunta de precio tiene los botones {botones}')
+    wait_for(lambda: 'focused' in caja.campo.states, 10, 'que el campo de respuesta tome el teclado')
     return caja
 
 
 def responder(programa, caja, respuesta):
-    '''Types respuesta over what the box holds and presses Enter; waits for the prompt to close.'''
+    '''Escribe respuesta sobre lo que tiene el campo y aprieta Enter; espera que se cierre la pregunta.'''
     programa.desktop.key('ctrl+a', 'BackSpace')
-    wait_for(lambda: caja.campo.text == '', 10, 'the answer box to be emptied')
+    wait_for(lambda: caja.campo.text == '', 10, 'que se vacíe el campo de respuesta')
     if respuesta:
         programa.desktop.type(respuesta)
-        wait_for(lambda: caja.campo.text == respuesta, 10, f'«{respuesta}» to be typed')
+        wait_for(lambda: caja.campo.text == respuesta, 10, f'que se escriba «{respuesta}»')
     programa.desktop.key('Return')
-    wait_for(lambda: caja.ventana not in programa.windows(), 10, 'the prompt to close')
+    wait_for(lambda: caja.ventana not in programa.windows(), 10, 'que se cierre la pregunta')
 
 
 def aceptar_propuesta(programa, caja, propuesta):
-    '''Enter on the proposed answer, untouched.'''
+    '''Enter sobre la respuesta propuesta, sin tocarla.'''
     if caja.campo.text != propuesta:
-        raise HarnessError(f'the prompt proposes «{caja.campo.text}», not «{propuesta}»')
+        raise HarnessError(f'la pregunta propone «{caja.campo.text}», no «{propuesta}»')
     programa.desktop.key('Return')
-    wait_for(lambda: caja.ventana not in programa.windows(), 10, 'the prompt to close')
+    wait_for(lambda: caja.ventana not in programa.windows(), 10, 'que se cierre la pregunta')
 
 
 def leer_registros(ruta):
-    '''The records of activity.log as (start, end, minutes, cost) tuples of datetimes and the
-    numbers' texts; fails on any line that is not whole and in the writer's form.'''
+    '''Los registros de activity.log como tuplas (comienzo, fin, minutos, gasto): fechas con hora y
+    los textos de los números; falla ante cualquier línea que no esté entera y en la forma del escritor.'''
     with open(ruta, 'rb') as f:
         contenido = f.read()
     registros, pos = [], 0
     while pos < len(contenido):
         m = LINEA.match(contenido, pos)
         if not m:
-            raise HarnessError(f'activity.log is not made of whole records at byte {pos}: {contenido[pos:pos + 80]!r}')
+            raise HarnessError(f'activity.log no está hecho de registros enteros en el byte {pos}: '
+                               f'{contenido[pos:pos + 80]!r}')
         registros.append((_fecha(m.group(1), m.group(2)), _fecha(m.group(3), m.group(4)),
                           m.group(5).decode(), m.group(6).decode()))
         pos = m.end()
@@ -164,16 +166,16 @@ def _fecha(dia, hora):
     texto = dia.decode() + ' ' + (hora.decode() if hora else '00:00:00')
     valor = datetime.datetime.strptime(texto, '%Y-%m-%d %H:%M:%S')
     if hora is None and valor.time() != datetime.time(0):
-        raise HarnessError('a date without time of day')
+        raise HarnessError('una fecha sin la hora del día')
     if hora is not None and valor.time() == datetime.time(0):
-        raise HarnessError('midnight must be written as the date alone')
+        raise HarnessError('la medianoche se escribe con la fecha sola')
     return valor
 
 
 def comprobar_registro(prueba, registro, comienzo, fin, minutos='1', gasto='0.0125'):
-    '''One record: its start within comienzo = (earliest, latest), its end within fin, and the
-    minutes and cost as written.'''
+    '''Un registro: su comienzo dentro de comienzo = (el más temprano, el más tarde), su fin dentro de
+    fin, y los minutos y el gasto tal como se escribieron.'''
     inicio, final, escritos, costo = registro
-    prueba.assertTrue(comienzo[0] <= inicio <= comienzo[1], f'start {inicio} outside {comienzo}')
-    prueba.assertTrue(fin[0] <= final <= fin[1], f'end {final} outside {fin}')
+    prueba.assertTrue(comienzo[0] <= inicio <= comienzo[1], f'comienzo {inicio} fuera de {comienzo}')
+    prueba.assertTrue(fin[0] <= final <= fin[1], f'fin {final} fuera de {fin}')
     prueba.assertEqual((escritos, costo), (minutos, gasto))

@@ -24,7 +24,7 @@ BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 class PrimerUsoTest(EndToEndTest):
 
     def responder_precio(self, programa, pregunta, propuesto, respuesta):
-        '''The prompt shows its question and proposed answer; the answer is typed over it.'''
+        '''La pregunta muestra su texto y la respuesta propuesta; la respuesta se escribe encima.'''
         def caja():
             for ventana in programa.windows():
                 if ventana.role == 'dialog' and ventana.name == 'Configurando':
@@ -32,17 +32,17 @@ class PrimerUsoTest(EndToEndTest):
                     if len(campos) == 1 and campos[0].name == pregunta:
                         return ventana, campos[0]
             return None
-        ventana, campo = wait_for(caja, 20, f'the prompt «{pregunta}»')
+        ventana, campo = wait_for(caja, 20, f'la pregunta «{pregunta}»')
         self.assertEqual(campo.text, propuesto)
         self.assertEqual([b.name for b in ventana.find('push button')], ['Aceptar', 'Cancelar'])
-        wait_for(lambda: 'focused' in campo.states, 10, 'the answer box to take the keyboard')
+        wait_for(lambda: 'focused' in campo.states, 10, 'que el campo de respuesta tome el teclado')
         self.assertTrue(ventana.find('label', pregunta))
         programa.desktop.key('ctrl+a', 'BackSpace')
-        wait_for(lambda: campo.text == '', 10, 'the proposed answer to be erased')
+        wait_for(lambda: campo.text == '', 10, 'que se borre la respuesta propuesta')
         programa.desktop.type(respuesta)
-        wait_for(lambda: campo.text == respuesta, 10, f'«{respuesta}» to be typed')
+        wait_for(lambda: campo.text == respuesta, 10, f'que se escriba «{respuesta}»')
         programa.desktop.key('Return')
-        wait_for(lambda: ventana not in programa.windows(), 10, 'the prompt to close')
+        wait_for(lambda: ventana not in programa.windows(), 10, 'que se cierre la pregunta')
 
     def test_primer_uso_de_punta_a_punta(self):
         carpeta = copy_program(self.program, self.path('programa'))
@@ -81,13 +81,13 @@ class PrimerUsoTest(EndToEndTest):
                 if not vistos or vistos[-1] != (tiempo, gasto):
                     vistos.append((tiempo, gasto))
                 return pasos.segundos_medidos(programa) == 5
-            wait_for(hasta_cinco, 10, 'five seconds of metering', 0.05)
+            wait_for(hasta_cinco, 10, 'cinco segundos medidos', 0.05)
             pasados = [t for t, _ in vistos if t != 'Conectado durante:']
             # Uno por segundo (un pulso que llega tarde puede contar dos de una vez).
             self.assertGreaterEqual(len(pasados), 3, vistos)
             for texto in pasados:
                 self.assertRegex(texto, r'^Conectado durante:00:00:0[1-5]$')
-            self.assertEqual(pasados, sorted(set(pasados)), 'the elapsed time went back or repeated')
+            self.assertEqual(pasados, sorted(set(pasados)), 'el tiempo transcurrido volvió atrás o se repitió')
             self.assertTrue(all(g == 'Gastado hasta el momento:$0,00' for t, g in vistos if t in pasados), vistos)
 
             # La apariencia conectada, tal como se dibuja.
@@ -102,12 +102,12 @@ class PrimerUsoTest(EndToEndTest):
             pasos.esperar_medido(programa, 61, 75)
             self.assertEqual(programa.label_starting('Gastado').name, 'Gastado hasta el momento:$0,01')
             corte = pasos.ahora()
-            self.assertEqual(escritorio.drop_line(), 'dropped=1')
+            self.assertEqual(escritorio.drop_line(), 'cortadas=1')
             cortada = time.monotonic()
-            wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look', 0.02)
+            wait_for(lambda: pasos.desconectado(programa), 5, 'el aspecto de desconectado', 0.02)
             # El pulso siguiente lo nota: a lo sumo un segundo, más lo que tarda en dibujarse y leerse.
             tardanza = time.monotonic() - cortada
-            self.assertLess(tardanza, 2.0, f'the dropped line was noticed after {tardanza:.2f} s')
+            self.assertLess(tardanza, 2.0, f'el corte de la línea se notó a los {tardanza:.2f} s')
             visto_cortado = pasos.ahora() + datetime.timedelta(seconds=1)
             colores = pasos.colores_de_comandos(programa)
             self.assertGreater(colores['Conectar'][0], 0, colores)
@@ -133,12 +133,12 @@ class PrimerUsoTest(EndToEndTest):
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
             self.assertFalse([w for w in programa.windows() if w.name == 'Configurando'])
-            wait_for(lambda: 'sensitive' in programa.label('Informe').states, 10, '"Informe" to be enabled')
+            wait_for(lambda: 'sensitive' in programa.label('Informe').states, 10, 'que "Informe" responda')
             programa.click_label('Informe')
             informe = programa.window('Cronotasa: Informes')
             self.comprobar_informe(informe, fila)
 
-            wait_for(lambda: 'active' in informe.states, 10, 'the report to take the keyboard')
+            wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
             escritorio.key('Escape')
             programa.no_window('Cronotasa: Informes')
             programa.click_label('Cerrar')
@@ -148,8 +148,8 @@ class PrimerUsoTest(EndToEndTest):
             self.assertEqual(sorted(os.listdir(carpeta)), ['activity.log', 'cronotasa', 'net.cfg'])
 
     def comprobar_tooltip(self, programa):
-        '''The icon's tooltip alternates between the spending and the elapsed time, one each tick,
-        and an open one follows the meter while the pointer rests on the icon.'''
+        '''El tooltip del ícono alterna entre el gasto y el tiempo transcurrido, uno en cada pulso, y
+        uno abierto sigue al medidor mientras el puntero descansa sobre el ícono.'''
         gasto = re.compile(r'^Cronotasa - Gastado hasta el momento:\$0,00$')
         tiempo = re.compile(r'^Cronotasa - 00:00:(\d\d)$')
         abierto = programa.hover_tray()
@@ -160,7 +160,7 @@ class PrimerUsoTest(EndToEndTest):
             if not lecturas or lecturas[-1][0] != texto:
                 lecturas.append((texto, medido))
             return len(lecturas) >= 5
-        wait_for(ambas_formas, 10, 'the open tooltip to change four times', 0.05)
+        wait_for(ambas_formas, 10, 'que el tooltip abierto cambie cuatro veces', 0.05)
         # Lo que una persona ve conectada, con el tooltip abierto (queda en el directorio de la prueba).
         captura = programa.desktop.screenshot(self.path('conectado.png'))
         self.assertGreater(os.path.getsize(captura), 0)
@@ -207,7 +207,7 @@ class PrimerUsoTest(EndToEndTest):
 
 
 def fecha_regional(momento):
-    '''The date-time as the report shows it under es_AR: day/month/year and the time of day.'''
+    '''La fecha y hora como la muestra el informe con es_AR: día/mes/año y la hora del día.'''
     return (rf'^0?{momento.day}/0?{momento.month}/(\d\d)?{momento.year % 100:02d} '
             rf'0?{momento.hour}:{momento.minute:02d}:{momento.second:02d}$')
 

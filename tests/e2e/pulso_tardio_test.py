@@ -50,7 +50,7 @@ class PulsoTardioTest(EndToEndTest):
                     if lectura and (not vistas or vistas[-1][0] != lectura[0]):
                         vistas.append(lectura)
                     return len(vistas) >= objetivo
-                wait_for(nuevas, 3 * cuantas + 5, f'{cuantas} more updates of the window', 0.02)
+                wait_for(nuevas, 3 * cuantas + 5, f'{cuantas} actualizaciones más de la ventana', 0.02)
 
             def saltos_pares():
                 return [b[0] - a[0] for a, b in zip(vistas, vistas[1:]) if (b[0] - a[0]) >= 2 and (b[0] - a[0]) % 2 == 0]
@@ -65,7 +65,7 @@ class PulsoTardioTest(EndToEndTest):
                 time.sleep(pausa)
                 programa.signal(signal.SIGCONT)
                 hasta(2)
-            self.assertTrue(saltos_pares(), f'no update counted an even number of seconds: {vistas}')
+            self.assertTrue(saltos_pares(), f'ninguna actualización contó un número par de segundos: {vistas}')
 
             for segundos, texto in vistas:
                 tiempo = TIEMPO.match(texto)

@@ -21,7 +21,7 @@ ANTERIOR = b'#2024-03-02 17:17:25#,#2024-03-02 17:29:40#,12,0.15\r\n'
 class RegistroPerdidoTest(EndToEndTest):
 
     def abrir_informe_con_aviso(self, programa, aviso):
-        '''"Informe" opens the report (empty) and, over it, a message box; returns the message.'''
+        '''"Informe" abre el informe (vacío) y, encima, un cuadro de mensaje; devuelve el mensaje.'''
         programa.click_label('Informe')
         caja, texto = pasos.mensaje(programa, aviso, 'Cronotasa')
         informe = programa.window('Cronotasa: Informes')
@@ -30,7 +30,7 @@ class RegistroPerdidoTest(EndToEndTest):
         self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
         self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
         # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
-        wait_for(lambda: 'active' in informe.states, 10, 'the report to take the keyboard')
+        wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
         programa.desktop.key('Escape')
         programa.no_window('Cronotasa: Informes')
         return texto
@@ -72,7 +72,7 @@ class RegistroPerdidoTest(EndToEndTest):
             pasos.esperar_medido(programa, 61, 75)
             antes = pasos.ahora()
             programa.click_label('Cortar')
-            wait_for(lambda: pasos.desconectado(programa), 5, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 5, 'el aspecto de desconectado')
             despues = pasos.ahora()
             self.assertEqual(escritorio.nm_state(), (20, []))
             self.assertRegex(read_bytes(registro),

@@ -25,7 +25,7 @@ FILAS = 300
 
 
 def registro_largo():
-    '''FILAS records, one a day, each a minute longer than the one before.'''
+    '''FILAS registros, uno por día, cada uno un minuto más largo que el anterior.'''
     lineas = []
     comienzo = datetime.datetime(2023, 1, 1, 20, 0, 0)
     for i in range(FILAS):
@@ -49,7 +49,7 @@ class TecladoTest(EndToEndTest):
 
     def tab(self, programa, tecla, esperado):
         programa.desktop.key(tecla)
-        wait_for(lambda: programa.focused() == [esperado], 10, f'{tecla} to reach {esperado!r}')
+        wait_for(lambda: programa.focused() == [esperado], 10, f'que {tecla} lleve a {esperado!r}')
 
     def test_comandos_con_el_teclado_y_un_lector(self):
         carpeta = self.preparar()
@@ -71,14 +71,14 @@ class TecladoTest(EndToEndTest):
                 self.assertEqual(self.blancos(programa, nombre), 0, nombre)
             x, y, _, _ = ventana.extents
             escritorio.click(x + 150, y + 30)
-            wait_for(lambda: 'active' in ventana.states, 10, 'the window to take the keyboard')
+            wait_for(lambda: 'active' in ventana.states, 10, 'que la ventana tome el teclado')
             self.assertEqual(programa.focused(), ['Conectar'])
             for nombre in COMANDOS[:4]:
                 self.assertEqual(self.blancos(programa, nombre), 0, nombre)
 
             # Tab: la marca aparece en el comando con el foco, y en ningún otro.
             self.tab(programa, 'Tab', 'Cortar')
-            wait_for(lambda: self.blancos(programa, 'Cortar') > 40, 10, 'the focus mark on "Cortar"')
+            wait_for(lambda: self.blancos(programa, 'Cortar') > 40, 10, 'la marca del foco en "Cortar"')
             for nombre in ('Conectar', 'Informe', 'Cerrar'):
                 self.assertEqual(self.blancos(programa, nombre), 0, nombre)
             # En el orden en que se leen, y de vuelta.
@@ -88,21 +88,21 @@ class TecladoTest(EndToEndTest):
                 self.tab(programa, 'shift+Tab', anterior)
             for siguiente in ['_', 'X', 'Conectar']:
                 self.tab(programa, 'Tab', siguiente)
-            wait_for(lambda: self.blancos(programa, 'Conectar') > 40, 10, 'the focus mark on "Conectar"')
+            wait_for(lambda: self.blancos(programa, 'Conectar') > 40, 10, 'la marca del foco en "Conectar"')
             self.assertEqual(self.blancos(programa, 'Cortar'), 0)
 
             # Espacio pulsa "Conectar"; el lector oye que dejó de responder y adónde fue el foco.
             eventos = escritorio.events()
             desde = eventos.mark()
             escritorio.key('space')
-            wait_for(lambda: pasos.conectado(programa), 20, 'the connected look')
+            wait_for(lambda: pasos.conectado(programa), 20, 'el aspecto de conectado')
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
             eventos.wait(lambda kind, detail, node, valor, _: (detail == 'sensitive' and valor == 0
                                                                and node.name == 'Conectar'),
-                         10, '"Conectar" announced as not responding', desde)
-            wait_for(lambda: programa.focused() == ['Cortar'], 10, 'the focus to move to "Cortar"')
+                         10, 'que se anuncie que "Conectar" no responde', desde)
+            wait_for(lambda: programa.focused() == ['Cortar'], 10, 'que el foco pase a "Cortar"')
             eventos.wait(lambda kind, detail, node, *_: kind == 'focus:focus' and node.name == 'Cortar', 10,
-                         'the focus announced on "Cortar"', desde)
+                         'que se anuncie el foco en "Cortar"', desde)
 
             # El tiempo se anuncia segundo a segundo, con el texto que muestra la ventana.
             pasos.esperar_medido(programa, 4, 15)
@@ -114,21 +114,21 @@ class TecladoTest(EndToEndTest):
 
             # Enter pulsa "Cortar".
             escritorio.key('Return')
-            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
             self.assertEqual(escritorio.nm_state(), (20, []))
 
             # La acción del lector es un clic, para cada comando.
             self.assertTrue(programa.command('Conectar').press())
-            wait_for(lambda: pasos.conectado(programa), 20, 'the connected look after "Press"')
+            wait_for(lambda: pasos.conectado(programa), 20, 'el aspecto de conectado tras "Press"')
             self.assertTrue(programa.command('Cortar').press())
-            wait_for(lambda: pasos.desconectado(programa), 10, 'the disconnected look after "Press"')
+            wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado tras "Press"')
 
             # "Informe" con Enter: la lista como tabla, que se abre mostrando lo último.
             for _ in COMANDOS:
                 if programa.focused() == ['Informe']:
                     break
                 escritorio.key('Tab')
-            wait_for(lambda: programa.focused() == ['Informe'], 10, 'the focus on "Informe"')
+            wait_for(lambda: programa.focused() == ['Informe'], 10, 'el foco en "Informe"')
             escritorio.key('Return')
             informe = programa.window('Cronotasa: Informes')
             self.comprobar_informe(escritorio, informe)
@@ -182,12 +182,12 @@ class TecladoTest(EndToEndTest):
             self.assertEqual((x, y), (SCREEN[0] // 2 - ancho // 2, SCREEN[1] // 2 - alto // 2))
 
             escritorio.drag((x + 150, y + 30), (x + 250, y + 90))
-            wait_for(lambda: ventana.extents[:2] == (x + 100, y + 60), 10, 'the window to follow the pointer')
+            wait_for(lambda: ventana.extents[:2] == (x + 100, y + 60), 10, 'que la ventana siga al puntero')
             # Desde el texto del tiempo también.
             tiempo = programa.label_starting('Conectado durante:')
             tx, ty = tiempo.centre()
             escritorio.drag((tx, ty), (tx - 40, ty + 20))
-            wait_for(lambda: ventana.extents[:2] == (x + 60, y + 80), 10, 'the window to follow the pointer again')
+            wait_for(lambda: ventana.extents[:2] == (x + 60, y + 80), 10, 'que la ventana vuelva a seguir al puntero')
 
             # Arrastrar desde un comando no mueve nada, ni lo pulsa.
             ix, iy = programa.command('Informe').centre()
@@ -197,7 +197,7 @@ class TecladoTest(EndToEndTest):
 
             # Oculta y vuelta desde el ícono, aparece donde se la dejó.
             programa.click_label('_')
-            wait_for(lambda: not programa.windows(), 10, 'the window to hide')
+            wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             ix, iy, iw, ih = programa.tray_icon()
             escritorio.click(ix + iw // 2, iy + ih // 2)
             ventana = programa.main_window()

@@ -1,39 +1,42 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-'''What `cmake --install` and the Debian package put on a machine, and the installed program at work.
+'''Lo que `cmake --install` y el paquete de Debian ponen en una máquina, y el programa instalado en marcha.
 
-Every mode takes --build-dir B --source-dir S --version V --deb-version D --app-id I --screenshots-url U.
+Cada prueba recibe --build-dir B --source-dir S --version V --deb-version D --app-id I --screenshots-url U.
 
-  package_test.py tree
-      `cmake --install` into a temporary prefix: exactly the expected files, a valid desktop entry
-      whose command and icon exist, the theme icons the same pictures as the window's, and the
-      AppStream metadata valid against that tree.
+  package_test.py arbol
+      `cmake --install` en un prefijo temporal: exactamente los archivos esperados, una entrada de
+      escritorio válida cuya orden e ícono existen, los íconos del tema con los mismos dibujos que
+      los de la ventana, y los metadatos de AppStream válidos en ese árbol.
   package_test.py deb
-      CPack builds the .deb in a temporary directory: its paths, owners and modes, its control
-      fields, and a Depends that names exactly the packages of the libraries the program links.
+      CPack arma el .deb en una carpeta temporal: sus rutas, dueños y modos, sus campos de control,
+      y un Depends que nombra exactamente los paquetes de las bibliotecas que enlaza el programa.
   package_test.py lintian
-      Debian's lintian on the .deb: no error, no warning, and every override in the package used.
-  package_test.py metainfo
-      The AppStream metadata of the .deb: `appstreamcli validate-tree` (no network) on the extracted
-      package, and what a software centre shows: names, summaries and descriptions in English and
-      Spanish, licence, categories of the desktop entry, the screenshots of docs/, this release.
+      El lintian de Debian sobre el .deb: ningún error, ninguna advertencia, y cada excepción del
+      paquete usada.
+  package_test.py metadatos
+      Los metadatos de AppStream del .deb: `appstreamcli validate-tree` (sin red) sobre el paquete
+      extraído, y lo que muestra un centro de software: nombres, resúmenes y descripciones en inglés
+      y en castellano, licencia, las categorías de la entrada de escritorio, las capturas de docs/ y
+      esta versión.
   package_test.py manual
-      The manual page of the .deb: no warnings from man, a whatis line lexgrog reads, found by
-      `man cronotasa`, and the version, files, signals and logging categories of the program.
+      La página de manual del .deb: sin advertencias de man, una línea de whatis que lexgrog lee,
+      encontrada por `man cronotasa`, y la versión, los archivos, las señales y las categorías de
+      diagnóstico del programa.
   package_test.py copyright
-      /usr/share/doc/cronotasa/copyright of the .deb in machine-readable form, naming the
-      maintainer, and LICENSE the licence's full text.
-  package_test.py licence
-      Every text file of the checkout carries the SPDX identifier that the copyright file gives it
-      (exits 77, skipped, outside a git checkout).
-  package_test.py installed
-      Only with CI=true (a disposable machine; otherwise it exits 77, skipped): installs the .deb
-      system-wide, finds its manual page with `man -w` and its metadata under /usr/share/metainfo,
-      starts /usr/bin/cronotasa under a private Xvfb with a private session bus and a simulated
-      NetworkManager, answers the two first-run price prompts, checks that net.cfg landed in the
-      user's data directory, ends the program and removes the package again.
+      /usr/share/doc/cronotasa/copyright del .deb en la forma legible por máquina, con el nombre
+      del responsable, y LICENSE con el texto completo de la licencia.
+  package_test.py licencias
+      Cada archivo de texto del repositorio lleva el identificador SPDX que le da el archivo de
+      copyright (sale con 77, saltada, fuera de un repositorio de git).
+  package_test.py instalado
+      Solo con CI=true (una máquina descartable; si no, sale con 77, saltada): instala el .deb en el
+      sistema, encuentra su página de manual con `man -w` y sus metadatos en /usr/share/metainfo,
+      arranca /usr/bin/cronotasa bajo un Xvfb privado con un bus de sesión privado y un
+      NetworkManager simulado, contesta las dos preguntas de precio del primer uso, comprueba que
+      net.cfg quedó en la carpeta de datos del usuario, termina el programa y vuelve a quitar el paquete.
 
-Run it with /usr/bin/python3.
+Se ejecuta con /usr/bin/python3.
 '''
 
 import argparse
@@ -54,18 +57,18 @@ import time
 import xml.etree.ElementTree as ET
 import zlib
 
-# The process helpers of the simulated NetworkManager: from the source tree in tests/support, and
-# side by side with this script in the unprivileged user's copies.
+# Los ayudantes de procesos del NetworkManager simulado: del árbol de fuentes, en tests/support, y
+# junto a este guion en las copias del usuario sin privilegios.
 sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)),
                 os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support')]
-from nm_mock import die_with_parent, stop  # noqa: E402  pylint: disable=wrong-import-position
+from nm_simulado import detener, morir_con_el_padre  # noqa: E402  pylint: disable=wrong-import-position
 
 SKIPPED = 77
 PACKAGE = 'cronotasa'
 SIZES = (16, 32, 48, 256)
-# The notification area's two pictures, carried by the program only (not installed).
+# Los dos dibujos del área de notificación, que lleva solo el programa (no se instalan).
 TRAY_SIZES = (16, 24, 32, 48)
-UNPRIVILEGED = 65534  # nobody/nogroup: root could write next to /usr/bin/cronotasa
+UNPRIVILEGED = 65534  # nobody/nogroup: root podría escribir junto a /usr/bin/cronotasa
 PYTHON = '/usr/bin/python3'
 
 MANUAL = 'share/man/man1/cronotasa.1.gz'
@@ -75,7 +78,7 @@ OVERRIDES = 'share/lintian/overrides/cronotasa'
 EXPECTED_TARIFF = b'0.0125,0.0118\r\n'
 XML_LANG = '{http://www.w3.org/XML/1998/namespace}lang'
 DEP5_FORMAT = 'https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
-# DEP-5 short names and the SPDX identifiers of the source files they stand for.
+# Los nombres cortos de DEP-5 y los identificadores SPDX de los archivos de fuentes que representan.
 SPDX_OF_DEP5 = {'GPL-3+': 'GPL-3.0-or-later', 'FSFAP': 'FSFAP'}
 
 
@@ -88,7 +91,7 @@ def metainfo_path(args):
 
 
 def expected_files(args):
-    '''Relative to the install prefix.'''
+    '''Relativos al prefijo de instalación.'''
     return {
         'bin/cronotasa',
         desktop_entry_path(args),
@@ -113,15 +116,15 @@ class Failures:
 
     def report(self):
         for item in self.items:
-            print(f'FAIL: {item}', file=sys.stderr)
+            print(f'FALLA: {item}', file=sys.stderr)
         return 1 if self.items else 0
 
 
 def run(cmd, **kwargs):
-    '''Runs a command to its end; its output goes into the exception when it fails.'''
+    '''Corre una orden hasta que termina; si falla, su salida va en la excepción.'''
     result = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True, **kwargs)
     if result.returncode != 0:
-        raise RuntimeError(f'{" ".join(cmd)} exited with {result.returncode}:\n{result.stdout}{result.stderr}')
+        raise RuntimeError(f'{" ".join(cmd)} salió con {result.returncode}:\n{result.stdout}{result.stderr}')
     return result.stdout
 
 
@@ -160,11 +163,11 @@ def read_desktop_entry(path):
 
 
 def read_png(path):
-    '''Width, height and RGBA rows of an 8-bit, non-interlaced RGB or RGBA PNG.'''
+    '''Ancho, alto y filas RGBA de un PNG RGB o RGBA de 8 bits sin entrelazar.'''
     with open(path, 'rb') as f:
         data = f.read()
     if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError(f'{path}: not a PNG')
+        raise ValueError(f'{path}: no es un PNG')
     pos, idat, header = 8, b'', None
     while pos < len(data):
         length, kind = struct.unpack('>I4s', data[pos:pos + 8])
@@ -178,7 +181,7 @@ def read_png(path):
             break
     width, height, depth, colour, _, _, interlace = header
     if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f'{path}: only 8-bit non-interlaced RGB/RGBA is read here')
+        raise ValueError(f'{path}: aquí solo se lee RGB/RGBA de 8 bits sin entrelazar')
     channels = 4 if colour == 6 else 3
     stride = width * channels
     raw = zlib.decompress(idat)
@@ -215,52 +218,52 @@ def mean_difference(rows_a, rows_b):
 
 
 def check_installed_tree(fails, prefix, args):
-    '''What a prefix holds after installing: shared by `cmake --install` and the extracted .deb.'''
+    '''Lo que tiene un prefijo después de instalar: común a `cmake --install` y al .deb extraído.'''
     source_dir = args.source_dir
     want = expected_files(args)
     files, dirs = listing(prefix)
     fails.check(files == want,
-                f'installed files differ: missing {sorted(want - files)}, unexpected {sorted(files - want)}')
-    fails.check(dirs == ancestors(want), f'unexpected directories: {sorted(dirs - ancestors(want))}')
+                f'los archivos instalados son otros: faltan {sorted(want - files)}, sobran {sorted(files - want)}')
+    fails.check(dirs == ancestors(want), f'carpetas de más: {sorted(dirs - ancestors(want))}')
 
     program = os.path.join(prefix, 'bin', PACKAGE)
-    fails.check(os.access(program, os.X_OK), f'{program} is not executable')
+    fails.check(os.access(program, os.X_OK), f'{program} no es ejecutable')
 
     desktop = os.path.join(prefix, desktop_entry_path(args))
-    if not fails.check(os.path.isfile(desktop), 'no desktop entry installed'):
+    if not fails.check(os.path.isfile(desktop), 'no se instaló ninguna entrada de escritorio'):
         return
     result = subprocess.run(['desktop-file-validate', desktop], capture_output=True, text=True)
     fails.check(result.returncode == 0 and not (result.stdout + result.stderr).strip(),
                 f'desktop-file-validate: {result.stdout}{result.stderr}')
     entry = read_desktop_entry(desktop)
-    fails.check(entry.get('Name') == 'Cronotasa', f'Name is {entry.get("Name")!r}')
+    fails.check(entry.get('Name') == 'Cronotasa', f'Name es {entry.get("Name")!r}')
     fails.check({'Network', 'Dialup'} <= set(entry.get('Categories', '').split(';')),
-                f'Categories is {entry.get("Categories")!r}')
+                f'Categories es {entry.get("Categories")!r}')
     fails.check(entry.get('Exec', '').split(' ')[0] == PACKAGE and os.path.isfile(program),
-                f'Exec {entry.get("Exec")!r} does not start the installed program')
+                f'Exec {entry.get("Exec")!r} no arranca el programa instalado')
     icon = entry.get('Icon', '')
     themed = glob.glob(os.path.join(prefix, 'share/icons/hicolor/*/apps', icon + '.*'))
-    fails.check(len(themed) == len(SIZES) + 1, f'Icon {icon!r} is not the installed theme icon')
+    fails.check(len(themed) == len(SIZES) + 1, f'Icon {icon!r} no es el ícono del tema instalado')
 
-    # The theme icon must be the picture the window and the notification area carry.
+    # El ícono del tema debe ser el dibujo que llevan la ventana y el área de notificación.
     icons = os.path.join(source_dir, 'ui/recursos/iconos')
     for size in SIZES:
         installed = os.path.join(prefix, f'share/icons/hicolor/{size}x{size}/apps/cronotasa.png')
         if not os.path.isfile(installed):
             continue
         width, height, _ = read_png(installed)
-        fails.check((width, height) == (size, size), f'{size}x{size} icon is {width}x{height}')
+        fails.check((width, height) == (size, size), f'el ícono de {size}x{size} mide {width}x{height}')
         with open(installed, 'rb') as a, open(os.path.join(icons, f'cronotasa-{size}.png'), 'rb') as b:
-            fails.check(a.read() == b.read(), f'{size}x{size} icon is not the program\'s own')
+            fails.check(a.read() == b.read(), f'el ícono de {size}x{size} no es el del programa')
     svg = os.path.join(prefix, 'share/icons/hicolor/scalable/apps/cronotasa.svg')
     if os.path.isfile(svg):
         with open(svg, 'rb') as a, open(os.path.join(icons, 'cronotasa.svg'), 'rb') as b:
-            fails.check(a.read() == b.read(), 'scalable icon is not the program\'s own')
+            fails.check(a.read() == b.read(), 'el ícono escalable no es el del programa')
 
 
 def check_pngs_render_the_svg(fails, source_dir, scratch):
-    '''The PNGs must be renderings of their SVG, or the menu, the window and the notification area
-    show different pictures: the program's icon and its connected and disconnected variants.'''
+    '''Los PNG deben ser su SVG dibujado, o el menú, la ventana y el área de notificación mostrarían
+    dibujos distintos: el ícono del programa y sus variantes de conectado y desconectado.'''
     icons = os.path.join(source_dir, 'ui/recursos/iconos')
     for name, sizes in (('cronotasa', SIZES), ('cronotasa-conectado', TRAY_SIZES),
                         ('cronotasa-desconectado', TRAY_SIZES)):
@@ -270,11 +273,11 @@ def check_pngs_render_the_svg(fails, source_dir, scratch):
             _, _, want = read_png(rendered)
             _, _, have = read_png(os.path.join(icons, f'{name}-{size}.png'))
             difference = mean_difference(want, have)
-            fails.check(difference < 1.0, f'{name}-{size}.png is not the SVG rendered '
-                                          f'(mean difference {difference:.1f}; run scripts/icons)')
+            fails.check(difference < 1.0, f'{name}-{size}.png no es el SVG dibujado '
+                                          f'(diferencia media {difference:.1f}; corra scripts/icons)')
 
 
-def tree(args):
+def arbol(args):
     fails = Failures()
     with tempfile.TemporaryDirectory(prefix='cronotasa-install-') as scratch:
         prefix = os.path.join(scratch, 'usr')
@@ -289,12 +292,12 @@ def build_deb(args, directory):
     run(['cpack', '--config', os.path.join(args.build_dir, 'CPackConfig.cmake'), '-B', directory])
     debs = glob.glob(os.path.join(directory, '*.deb'))
     if len(debs) != 1:
-        raise RuntimeError(f'cpack made {debs}, not one .deb')
+        raise RuntimeError(f'cpack hizo {debs}, no un solo .deb')
     return debs[0]
 
 
 def owning_package(path):
-    '''The installed package that holds a library; the same file may be listed under /lib or /usr/lib.'''
+    '''El paquete instalado que tiene una biblioteca; el mismo archivo puede figurar en /lib o en /usr/lib.'''
     candidates = [path]
     if path.startswith('/usr/'):
         candidates.append(path[len('/usr'):])
@@ -304,7 +307,7 @@ def owning_package(path):
         result = subprocess.run(['dpkg-query', '-S', candidate], capture_output=True, text=True)
         if result.returncode == 0:
             return result.stdout.split(':')[0].strip()
-    raise RuntimeError(f'no installed package holds {path}')
+    raise RuntimeError(f'ningún paquete instalado tiene {path}')
 
 
 def linked_packages(program):
@@ -318,7 +321,7 @@ def deb(args):
     arch = run(['dpkg', '--print-architecture']).strip()
     with tempfile.TemporaryDirectory(prefix='cronotasa-deb-') as scratch:
         path = build_deb(args, scratch)
-        fails.check(os.path.basename(path) == f'{PACKAGE}_{args.deb_version}_{arch}.deb', f'file name {path}')
+        fails.check(os.path.basename(path) == f'{PACKAGE}_{args.deb_version}_{arch}.deb', f'nombre de archivo {path}')
 
         entries = {}
         for line in run(['dpkg-deb', '-c', path]).splitlines():
@@ -328,24 +331,24 @@ def deb(args):
         want = expected_files(args)
         expected = {f'./usr/{f}' for f in want} | {f'./usr/{d}/' for d in ancestors(want)} | {'./usr/'}
         fails.check(set(entries) == expected,
-                    f'package contents differ: missing {sorted(expected - set(entries))}, '
-                    f'unexpected {sorted(set(entries) - expected)}')
+                    f'el contenido del paquete es otro: faltan {sorted(expected - set(entries))}, '
+                    f'sobran {sorted(set(entries) - expected)}')
         for name, (mode, owner) in sorted(entries.items()):
             want = 'drwxr-xr-x' if name.endswith('/') else '-rwxr-xr-x' if name == './usr/bin/cronotasa' else '-rw-r--r--'
-            fails.check((mode, owner) == (want, 'root/root'), f'{name} is {mode} {owner}, not {want} root/root')
+            fails.check((mode, owner) == (want, 'root/root'), f'{name} es {mode} {owner}, no {want} root/root')
 
         fields = {f: run(['dpkg-deb', '-f', path, f]).strip()
                   for f in ('Package', 'Version', 'Architecture', 'Section', 'Maintainer', 'Description', 'Depends')}
         fails.check(fields['Package'] == PACKAGE, f'Package: {fields["Package"]}')
-        # The project's version with the revision of the package.
+        # La versión del proyecto con la revisión del paquete.
         fails.check(re.fullmatch(re.escape(args.version) + r'-[0-9]+', args.deb_version) is not None,
-                    f'package version {args.deb_version} is not {args.version} with a revision')
-        fails.check(fields['Version'] == args.deb_version, f'Version {fields["Version"]} is not {args.deb_version}')
+                    f'la versión del paquete {args.deb_version} no es {args.version} con una revisión')
+        fails.check(fields['Version'] == args.deb_version, f'Version {fields["Version"]} no es {args.deb_version}')
         fails.check(fields['Architecture'] == arch, f'Architecture: {fields["Architecture"]}')
         fails.check(fields['Section'] == 'net', f'Section: {fields["Section"]}')
         fails.check(re.fullmatch(r'.+ <[^<>@\s]+@[^<>@\s]+>', fields['Maintainer']) is not None,
                     f'Maintainer: {fields["Maintainer"]!r}')
-        fails.check('\n' in fields['Description'], 'Description has no long text')
+        fails.check('\n' in fields['Description'], 'Description no tiene texto largo')
 
         root = os.path.join(scratch, 'root')
         run(['dpkg-deb', '-x', path, root])
@@ -353,41 +356,45 @@ def deb(args):
         check_installed_tree(fails, prefix, args)
         program = os.path.join(prefix, 'bin', PACKAGE)
 
-        # dpkg-parsechangelog reads the newest entry as a packager's tools do: the package's own
-        # version and maintainer.
+        # dpkg-parsechangelog lee la entrada más nueva como las herramientas de un empaquetador: la
+        # versión y el responsable del propio paquete.
         changelog = os.path.join(prefix, CHANGELOG)
         if os.path.isfile(changelog):
             with gzip.open(changelog, 'rb') as f, open(os.path.join(scratch, 'changelog'), 'wb') as plain:
                 plain.write(f.read())
             newest = run(['dpkg-parsechangelog', '-l', os.path.join(scratch, 'changelog'), '-S', 'Version']).strip()
-            fails.check(newest == fields['Version'], f'the changelog\'s newest entry is {newest}, the package {fields["Version"]}')
+            fails.check(newest == fields['Version'],
+                        f'la entrada más nueva del changelog es {newest}, el paquete {fields["Version"]}')
             signed = run(['dpkg-parsechangelog', '-l', os.path.join(scratch, 'changelog'), '-S', 'Maintainer']).strip()
-            fails.check(signed == fields['Maintainer'], f'the changelog is signed by {signed}, the package by {fields["Maintainer"]}')
+            fails.check(signed == fields['Maintainer'],
+                        f'el changelog lo firma {signed}, el paquete {fields["Maintainer"]}')
 
-        # Depends: exactly the packages of the libraries the program links, each with a minimum version.
+        # Depends: exactamente los paquetes de las bibliotecas que enlaza el programa, cada uno con una
+        # versión mínima.
         depends = {}
         for item in fields['Depends'].split(','):
             m = re.fullmatch(r'\s*([a-z0-9][a-z0-9+.-]+)\s*(\(.*\))?\s*', item)
-            if fails.check(m is not None, f'unreadable Depends item {item!r}'):
+            if fails.check(m is not None, f'elemento de Depends ilegible {item!r}'):
                 depends[m.group(1)] = m.group(2) or ''
         linked = linked_packages(program)
-        fails.check(set(depends) == linked, f'Depends names {sorted(depends)}, the program links {sorted(linked)}')
+        fails.check(set(depends) == linked, f'Depends nombra {sorted(depends)}, el programa enlaza {sorted(linked)}')
         for qt in ('libqt6core6', 'libqt6gui6', 'libqt6widgets6', 'libqt6dbus6'):
-            fails.check(depends.get(qt, '').startswith('(>= 6.'), f'Depends lacks {qt} (>= 6.x): {fields["Depends"]}')
+            fails.check(depends.get(qt, '').startswith('(>= 6.'), f'a Depends le falta {qt} (>= 6.x): {fields["Depends"]}')
 
-        # Nothing of the build tree rides along: no run path, no debug sections, no build paths.
+        # Nada del árbol de compilación viaja con él: ni ruta de ejecución, ni secciones de depuración,
+        # ni rutas de la compilación.
         dynamic = run(['readelf', '-d', program])
-        fails.check('RPATH' not in dynamic and 'RUNPATH' not in dynamic, 'the program carries a run path')
-        fails.check('.debug_' not in run(['readelf', '-S', '-W', program]), 'the program is not stripped')
+        fails.check('RPATH' not in dynamic and 'RUNPATH' not in dynamic, 'el programa lleva una ruta de ejecución')
+        fails.check('.debug_' not in run(['readelf', '-S', '-W', program]), 'al programa no se le quitaron los símbolos')
         with open(program, 'rb') as f:
             content = f.read()
         for tree_dir in {os.path.realpath(args.build_dir), os.path.realpath(args.source_dir)}:
-            fails.check(tree_dir.encode() not in content, f'the program mentions {tree_dir}')
+            fails.check(tree_dir.encode() not in content, f'el programa menciona {tree_dir}')
     return fails.report()
 
 
 def extracted_deb(args, scratch):
-    '''The .deb built and unpacked as dpkg would place it: its path and the root it was unpacked into.'''
+    '''El .deb armado y desempaquetado donde lo pondría dpkg: su ruta y la raíz donde se desempaquetó.'''
     path = build_deb(args, os.path.join(scratch, 'deb'))
     root = os.path.join(scratch, 'root')
     run(['dpkg-deb', '-x', path, root])
@@ -402,22 +409,23 @@ def overrides_in(args):
 def lintian(args):
     fails = Failures()
     if shutil.which('lintian') is None:
-        raise RuntimeError('lintian is not installed (scripts/setup installs it)')
+        raise RuntimeError('falta lintian (lo instala scripts/setup)')
     with tempfile.TemporaryDirectory(prefix='cronotasa-lintian-') as scratch:
         path = build_deb(args, scratch)
-        # Info tags are shown too, so that an override nothing matches any more (unused-override) is
-        # seen. With --show-overrides, --fail-on would count the overridden tags: the tags are read here.
+        # También se muestran las etiquetas de información, para ver una excepción que ya no coincide
+        # con nada (unused-override). Con --show-overrides, --fail-on contaría las etiquetas
+        # exceptuadas: las etiquetas se leen aquí.
         result = subprocess.run(['lintian', '--no-cfg', '--profile', 'debian', '--display-level', '>=info',
                                  '--show-overrides', path], stdin=subprocess.DEVNULL, capture_output=True, text=True)
         print(result.stdout + result.stderr, end='')
         tags = re.findall(r'^([EWIPXO]): \S+: (\S+)', result.stdout, re.M)
-        fails.check(result.returncode == 0, f'lintian exited with {result.returncode}')
+        fails.check(result.returncode == 0, f'lintian salió con {result.returncode}')
         serious = sorted(tag for kind, tag in tags if kind in 'EW')
-        fails.check(not serious, f'lintian errors or warnings: {serious}')
+        fails.check(not serious, f'errores o advertencias de lintian: {serious}')
         fails.check(not [tag for _, tag in tags if tag in ('unused-override', 'mismatched-override')],
-                    'an override in packaging/cronotasa.lintian-overrides no longer matches its tag')
+                    'una excepción de packaging/cronotasa.lintian-overrides ya no coincide con su etiqueta')
         used = [tag for kind, tag in tags if kind == 'O']
-        fails.check(len(used) == len(overrides_in(args)), f'lintian used the overrides {used}')
+        fails.check(len(used) == len(overrides_in(args)), f'lintian usó las excepciones {used}')
     return fails.report()
 
 
@@ -429,16 +437,16 @@ def texts_by_language(parent, tag):
 
 
 def check_appstream_tree(fails, root):
-    '''`appstreamcli validate-tree`: the metadata itself, and the desktop entry it names in the same tree.'''
-    # --no-net: the screenshots' addresses are not fetched; tests never reach the network.
+    '''`appstreamcli validate-tree`: los metadatos mismos y la entrada de escritorio que nombran, en el mismo árbol.'''
+    # --no-net: no se buscan las direcciones de las capturas; las pruebas nunca salen a la red.
     result = subprocess.run(['appstreamcli', 'validate-tree', '--no-net', '--pedantic', '--explain', root],
                             stdin=subprocess.DEVNULL, capture_output=True, text=True)
     print(result.stdout + result.stderr, end='')
-    fails.check(result.returncode == 0, f'appstreamcli validate-tree exited with {result.returncode}')
-    fails.check('metainfo.xml' in result.stdout, 'appstreamcli found no metadata to validate')
+    fails.check(result.returncode == 0, f'appstreamcli validate-tree salió con {result.returncode}')
+    fails.check('metainfo.xml' in result.stdout, 'appstreamcli no encontró metadatos que validar')
 
 
-def metainfo(args):
+def metadatos(args):
     fails = Failures()
     with tempfile.TemporaryDirectory(prefix='cronotasa-metainfo-') as scratch:
         path, root = extracted_deb(args, scratch)
@@ -450,48 +458,49 @@ def metainfo(args):
         fails.check(component.findtext('id') == args.app_id, f'id {component.findtext("id")!r}')
         launchable = component.findtext('launchable[@type="desktop-id"]')
         fails.check(launchable == os.path.basename(desktop_entry_path(args)),
-                    f'launchable {launchable!r} is not the installed desktop entry')
+                    f'launchable {launchable!r} no es la entrada de escritorio instalada')
         fails.check(component.findtext('project_license') == 'GPL-3.0-or-later',
                     f'project_license {component.findtext("project_license")!r}')
 
-        # What a software centre shows, in English (the untranslated text) and in Spanish.
+        # Lo que muestra un centro de software, en inglés (el texto sin traducir) y en castellano.
         for tag in ('name', 'summary', 'description/p', 'screenshots/screenshot/caption'):
             texts = texts_by_language(component, tag)
-            fails.check(set(texts) == {'C', 'es'}, f'<{tag}> languages: {sorted(texts)}')
+            fails.check(set(texts) == {'C', 'es'}, f'idiomas de <{tag}>: {sorted(texts)}')
             fails.check(len(texts.get('C', [])) == len(texts.get('es', [])),
-                        f'<{tag}>: {len(texts.get("C", []))} in English, {len(texts.get("es", []))} in Spanish')
+                        f'<{tag}>: {len(texts.get("C", []))} en inglés, {len(texts.get("es", []))} en castellano')
 
         entry = read_desktop_entry(os.path.join(prefix, desktop_entry_path(args)))
         categories = [c.text for c in component.findall('categories/category')]
         fails.check(set(categories) == set(filter(None, entry.get('Categories', '').split(';'))),
-                    f'categories {categories} differ from the desktop entry\'s {entry.get("Categories")!r}')
+                    f'las categorías {categories} no son las de la entrada de escritorio, {entry.get("Categories")!r}')
         homepage = component.findtext('url[@type="homepage"]')
         control_homepage = run(['dpkg-deb', '-f', path, 'Homepage']).strip()
-        fails.check(homepage == control_homepage, f'homepage {homepage!r}, the package\'s {control_homepage!r}')
+        fails.check(homepage == control_homepage, f'homepage {homepage!r}, la del paquete {control_homepage!r}')
 
-        # Every picture of docs/, at its published address, with its real size; one shown first.
+        # Cada dibujo de docs/, en su dirección publicada, con su tamaño de verdad; uno se muestra primero.
         docs = os.path.join(args.source_dir, 'docs')
         shown = set()
         screenshots = component.findall('screenshots/screenshot')
-        fails.check([s.get('type') for s in screenshots].count('default') == 1, 'not exactly one default screenshot')
+        fails.check([s.get('type') for s in screenshots].count('default') == 1,
+                    'no hay exactamente una captura predeterminada')
         for image in component.findall('screenshots/screenshot/image'):
             url = image.text or ''
             name = url[len(args.screenshots_url):]
             if not fails.check(url.startswith(args.screenshots_url) and '/' not in name,
-                               f'screenshot {url} is not under {args.screenshots_url}'):
+                               f'la captura {url} no está bajo {args.screenshots_url}'):
                 continue
             shown.add(name)
             picture = os.path.join(docs, name)
-            if fails.check(os.path.isfile(picture), f'screenshot {url}: docs/{name} does not exist'):
+            if fails.check(os.path.isfile(picture), f'captura {url}: no existe docs/{name}'):
                 width, height, _ = read_png(picture)
                 fails.check((image.get('width'), image.get('height')) == (str(width), str(height)),
-                            f'docs/{name} is {width}x{height}, the metadata says '
+                            f'docs/{name} mide {width}x{height}, los metadatos dicen '
                             f'{image.get("width")}x{image.get("height")}')
         pictures = {n for n in os.listdir(docs) if n.endswith('.png')}
-        fails.check(shown == pictures, f'screenshots {sorted(shown)}, docs/ holds {sorted(pictures)}')
+        fails.check(shown == pictures, f'capturas {sorted(shown)}, docs/ tiene {sorted(pictures)}')
 
         releases = [r.get('version') for r in component.findall('releases/release')]
-        fails.check(releases[:1] == [args.version], f'newest release {releases[:1]}, the project is {args.version}')
+        fails.check(releases[:1] == [args.version], f'versión más nueva {releases[:1]}, el proyecto es {args.version}')
         binaries = [b.text for b in component.findall('provides/binary')]
         fails.check(binaries == [PACKAGE] and os.path.isfile(os.path.join(prefix, 'bin', PACKAGE)),
                     f'provides {binaries}')
@@ -503,7 +512,7 @@ def man_env(**extra):
 
 
 def logging_categories(source_dir):
-    '''The logging categories the program defines: a person can only turn on those the page names.'''
+    '''Las categorías de diagnóstico que define el programa: una persona solo puede encender las que nombra la página.'''
     found = set()
     for folder in ('core', 'platform', 'ui'):
         for current, _, names in os.walk(os.path.join(source_dir, folder)):
@@ -520,34 +529,34 @@ def manual(args):
         _, root = extracted_deb(args, scratch)
         page = os.path.join(root, 'usr', MANUAL)
         with open(page, 'rb') as f:
-            fails.check(f.read(2) == b'\x1f\x8b', f'{MANUAL} is not gzip-compressed')
+            fails.check(f.read(2) == b'\x1f\x8b', f'{MANUAL} no está comprimido con gzip')
 
         result = subprocess.run(['man', '--warnings', '-E', 'UTF-8', '-l', '-Tutf8', '-Z', page],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, env=man_env())
         fails.check(result.returncode == 0 and not result.stderr.strip(),
-                    f'man --warnings exited with {result.returncode}: {result.stderr}')
+                    f'man --warnings salió con {result.returncode}: {result.stderr}')
         whatis = run(['lexgrog', page], env=man_env())
         fails.check(re.search(r': "cronotasa - \S.{20,}"$', whatis.strip()) is not None, f'lexgrog: {whatis!r}')
-        # What `man cronotasa` finds once the package is in place.
+        # Lo que encuentra `man cronotasa` una vez instalado el paquete.
         found = run(['man', '-w', PACKAGE], env=man_env(MANPATH=os.path.join(root, 'usr/share/man'))).strip()
-        fails.check(found == page, f'man -w cronotasa finds {found!r}')
+        fails.check(found == page, f'man -w cronotasa encuentra {found!r}')
 
         text = re.sub(r'.\x08', '', run(['man', '-l', page], env=man_env()))
-        fails.check(f'Cronotasa {args.version}' in text, f'the page is not that of version {args.version}')
+        fails.check(f'Cronotasa {args.version}' in text, f'la página no es la de la versión {args.version}')
         for needed in ('NOMBRE', 'SINOPSIS', 'DESCRIPCIÓN', 'ÁREA DE NOTIFICACIÓN', 'ARCHIVOS', 'FIN DEL PROGRAMA',
                        'DIAGNÓSTICO', 'ENTORNO', 'net.cfg', 'activity.log', '~/.local/share/cronotasa/',
                        'SIGTERM', 'SIGINT', 'SIGHUP', 'DBUS_SYSTEM_BUS_ADDRESS'):
-            fails.check(needed in text, f'the page never says {needed!r}')
+            fails.check(needed in text, f'la página nunca dice {needed!r}')
         categories = logging_categories(args.source_dir)
         for category in sorted(categories):
-            fails.check(category in text, f'the page does not name the logging category {category}')
+            fails.check(category in text, f'la página no nombra la categoría de diagnóstico {category}')
         if categories:
-            fails.check('QT_LOGGING_RULES' in text, 'the page does not say how to turn the diagnostics on')
+            fails.check('QT_LOGGING_RULES' in text, 'la página no dice cómo encender el diagnóstico')
     return fails.report()
 
 
 def deb822_paragraphs(text):
-    '''The paragraphs of a deb822 file, each a dict of field to value (continuation lines kept).'''
+    '''Los párrafos de un archivo deb822, cada uno un diccionario de campo a valor (con las líneas de continuación).'''
     paragraphs = []
     for block in re.split(r'\n[ \t]*\n', text.strip('\n')):
         fields, last = {}, None
@@ -557,7 +566,7 @@ def deb822_paragraphs(text):
             else:
                 key, sep, value = line.partition(':')
                 if not sep or not key or ' ' in key:
-                    raise ValueError(f'not a deb822 field: {line!r}')
+                    raise ValueError(f'no es un campo deb822: {line!r}')
                 last = key
                 fields[key] = value.strip()
         paragraphs.append(fields)
@@ -565,7 +574,7 @@ def deb822_paragraphs(text):
 
 
 def licence_of(paragraphs, path):
-    '''The short licence name the copyright file gives a source path: the last Files paragraph that matches.'''
+    '''El nombre corto de licencia que el archivo de copyright da a una ruta de fuentes: el último párrafo Files que coincide.'''
     chosen = None
     for paragraph in paragraphs[1:]:
         if 'Files' in paragraph and any(fnmatch.fnmatchcase(path, pattern) for pattern in paragraph['Files'].split()):
@@ -574,7 +583,7 @@ def licence_of(paragraphs, path):
 
 
 def read_copyright(fails, text):
-    '''The paragraphs of a machine-readable copyright file, after checking its form.'''
+    '''Los párrafos de un archivo de copyright legible por máquina, después de revisar su forma.'''
     try:
         paragraphs = deb822_paragraphs(text)
     except ValueError as e:
@@ -585,15 +594,15 @@ def read_copyright(fails, text):
     fails.check(header.get('Upstream-Name') == 'Cronotasa', f'Upstream-Name: {header.get("Upstream-Name")!r}')
     texts = {p['License'].split('\n')[0]: p['License'] for p in paragraphs[1:] if 'Files' not in p and 'License' in p}
     files = [p for p in paragraphs[1:] if 'Files' in p]
-    fails.check(bool(files) and files[0]['Files'] == '*', 'the first Files paragraph does not cover every file')
+    fails.check(bool(files) and files[0]['Files'] == '*', 'el primer párrafo Files no abarca todos los archivos')
     for paragraph in files:
-        fails.check(paragraph.get('Copyright', '').strip() != '', f'Files {paragraph["Files"]}: no Copyright')
+        fails.check(paragraph.get('Copyright', '').strip() != '', f'Files {paragraph["Files"]}: sin Copyright')
         name = paragraph.get('License', '').split('\n')[0]
-        fails.check(name in SPDX_OF_DEP5, f'Files {paragraph["Files"]}: unknown licence {name!r}')
+        fails.check(name in SPDX_OF_DEP5, f'Files {paragraph["Files"]}: licencia desconocida {name!r}')
         fails.check(name in texts or '\n' in paragraph.get('License', ''),
-                    f'Files {paragraph["Files"]}: licence {name} has no text')
+                    f'Files {paragraph["Files"]}: la licencia {name} no tiene texto')
     fails.check('/usr/share/common-licenses/GPL-3' in texts.get('GPL-3+', ''),
-                'the GPL-3+ text does not point to /usr/share/common-licenses/GPL-3')
+                'el texto de GPL-3+ no remite a /usr/share/common-licenses/GPL-3')
     return paragraphs
 
 
@@ -607,32 +616,32 @@ def copyright_file(args):
             maintainer = run(['dpkg-deb', '-f', path, 'Maintainer']).strip()
             fails.check(paragraphs[0].get('Upstream-Contact') == maintainer,
                         f'Upstream-Contact {paragraphs[0].get("Upstream-Contact")!r}, Maintainer {maintainer!r}')
-            fails.check(licence_of(paragraphs, 'core/medidor.cpp') == 'GPL-3+', 'the program is not under GPL-3+')
-    # The full text that the SPDX lines and the copyright file name.
+            fails.check(licence_of(paragraphs, 'core/medidor.cpp') == 'GPL-3+', 'el programa no está bajo GPL-3+')
+    # El texto completo que nombran las líneas SPDX y el archivo de copyright.
     common = '/usr/share/common-licenses/GPL-3'
     with open(os.path.join(args.source_dir, 'LICENSE'), 'rb') as a, open(common, 'rb') as b:
-        fails.check(a.read() == b.read(), f'LICENSE is not the text of {common}')
+        fails.check(a.read() == b.read(), f'LICENSE no es el texto de {common}')
     return fails.report()
 
 
-# Without an SPDX line: the licence itself, the documentation, git's ignore list, and formats that have
-# no comments (JSON, the deb822 copyright file, the Debian changelog).
+# Sin línea SPDX: la licencia misma, la documentación, la lista de lo que git no mira, y los formatos
+# que no tienen comentarios (JSON, el archivo de copyright deb822, el changelog de Debian).
 WITHOUT_SPDX = ('LICENSE', '*.md', '*.json', '.gitignore', 'packaging/copyright.in', 'packaging/changelog.in')
 
 
-def licence(args):
+def licencias(args):
     fails = Failures()
     git = ['git', '-C', args.source_dir]
     inside = subprocess.run(git + ['rev-parse', '--is-inside-work-tree'], capture_output=True, text=True)
     if inside.returncode != 0 or inside.stdout.strip() != 'true':
-        print('skipped: the source tree is not a git checkout, so its files cannot be listed')
+        print('saltada: el árbol de fuentes no es un repositorio de git, así que no se pueden listar sus archivos')
         return SKIPPED
     with open(os.path.join(args.source_dir, 'packaging/copyright.in'), encoding='utf-8') as f:
         paragraphs = read_copyright(fails, f.read())
     if not paragraphs:
         return fails.report()
     tracked = [name for name in run(git + ['ls-files', '-z']).split('\0') if name]
-    # Pictures and byte-exact fixtures are not text to git: they carry no comment.
+    # Para git, los dibujos y los archivos de prueba byte a byte no son texto: no llevan comentario.
     attributes = run(git + ['check-attr', '-z', 'text', 'binary', '--', *tracked]).split('\0')
     not_text = {attributes[i] for i in range(0, len(attributes) - 2, 3)
                 if (attributes[i + 1], attributes[i + 2]) in (('text', 'unset'), ('binary', 'set'))}
@@ -640,20 +649,18 @@ def licence(args):
         if name in not_text or any(fnmatch.fnmatchcase(name, p) for p in WITHOUT_SPDX):
             continue
         if not os.path.isfile(os.path.join(args.source_dir, name)):
-            continue  # removed in the work tree, not yet committed
+            continue  # borrado en el árbol de trabajo, sin confirmar todavía
         with open(os.path.join(args.source_dir, name), 'rb') as f:
             head = f.read(1024).decode('utf-8', 'replace').split('\n')[:4]
         identifiers = [m.group(1) for line in head for m in [re.search(r'SPDX-License-Identifier: (\S+)', line)] if m]
         wanted = SPDX_OF_DEP5.get(licence_of(paragraphs, name))
-        fails.check(identifiers == [wanted], f'{name}: SPDX identifier {identifiers or "missing"} in its first '
-                                             f'lines; the copyright file gives {wanted}')
+        fails.check(identifiers == [wanted], f'{name}: identificador SPDX {identifiers or "ausente"} en sus '
+                                             f'primeras líneas; el archivo de copyright da {wanted}')
     return fails.report()
 
 
-# --- The installed program, on a disposable machine only. ---
-
 class LineReader:
-    '''Lines from a pipe, each awaited until a deadline (a buffered reader would hide lines from select).'''
+    '''Líneas de una tubería, cada una esperada hasta un plazo (un lector con búfer le escondería líneas a select).'''
 
     def __init__(self, fd):
         self.fd = fd
@@ -664,7 +671,7 @@ class LineReader:
             ready, _, _ = select.select([self.fd], [], [], max(0.0, deadline - time.monotonic()))
             chunk = os.read(self.fd, 4096) if ready else b''
             if not chunk:
-                raise RuntimeError(f'{what} did not start')
+                raise RuntimeError(f'{what} no arrancó')
             self.pending += chunk
         line, self.pending = self.pending.split(b'\n', 1)
         return line.decode().strip()
@@ -672,7 +679,7 @@ class LineReader:
 
 def apt(sudo, *arguments, cwd=None):
     env = dict(os.environ, DEBIAN_FRONTEND='noninteractive')
-    # Waits for a dpkg lock held by someone else instead of failing at once.
+    # Espera un candado de dpkg que tiene otro en vez de fallar enseguida.
     return run(sudo + ['apt-get', '-y', '-q', '-o', 'DPkg::Lock::Timeout=30', *arguments], cwd=cwd, env=env)
 
 
@@ -681,46 +688,47 @@ def is_installed():
     return result.returncode == 0 and result.stdout.strip() == 'install ok installed'
 
 
-def installed(args):
+def instalado(args):
+    # El programa instalado, solo en una máquina descartable.
     if os.environ.get('CI') != 'true':
-        print('skipped: installs system-wide, so it runs only with CI=true on a disposable machine')
+        print('saltada: instala en todo el sistema, así que corre solo con CI=true en una máquina descartable')
         return SKIPPED
     fails = Failures()
     sudo = [] if os.geteuid() == 0 else ['sudo', '-n']
     if sudo and shutil.which('sudo') is None:
-        raise RuntimeError('installing the package needs root or sudo')
+        raise RuntimeError('instalar el paquete necesita root o sudo')
     for leftover in ('/usr/bin/net.cfg', '/usr/bin/activity.log'):
         if os.path.exists(leftover):
-            raise RuntimeError(f'{leftover} exists: the installed program would keep its files there')
+            raise RuntimeError(f'existe {leftover}: el programa instalado guardaría allí sus archivos')
 
     scratch = tempfile.mkdtemp(prefix='cronotasa-installed-')
     placed = False
     try:
-        os.chmod(scratch, 0o755)  # apt's download user reads the .deb from here
+        os.chmod(scratch, 0o755)  # el usuario de descargas de apt lee el .deb de aquí
         path = build_deb(args, os.path.join(scratch, 'deb'))
-        if is_installed():  # a run killed before its cleanup
+        if is_installed():  # una corrida que murió antes de limpiar
             apt(sudo, 'remove', PACKAGE)
         placed = True
         apt(sudo, 'install', './' + os.path.basename(path), cwd=os.path.dirname(path))
-        fails.check(os.access('/usr/bin/cronotasa', os.X_OK), '/usr/bin/cronotasa is not installed')
+        fails.check(os.access('/usr/bin/cronotasa', os.X_OK), '/usr/bin/cronotasa no está instalado')
         desktop = os.path.join('/usr', desktop_entry_path(args))
         result = subprocess.run(['desktop-file-validate', desktop], capture_output=True, text=True)
-        fails.check(result.returncode == 0, f'installed desktop entry: {result.stdout}{result.stderr}')
-        # `man cronotasa` finds the page in the system's own manual path.
+        fails.check(result.returncode == 0, f'entrada de escritorio instalada: {result.stdout}{result.stderr}')
+        # `man cronotasa` encuentra la página en la ruta de manuales del propio sistema.
         result = subprocess.run(['man', '-w', PACKAGE], capture_output=True, text=True, env=man_env())
         fails.check(result.stdout.strip() == os.path.join('/usr', MANUAL),
                     f'man -w cronotasa: {result.stdout}{result.stderr}')
-        # Where software centres look for it.
+        # Donde la buscan los centros de software.
         metadata = os.path.join('/usr', metainfo_path(args))
         result = subprocess.run(['appstreamcli', 'validate', '--no-net', metadata], capture_output=True, text=True)
         fails.check(result.returncode == 0, f'{metadata}: {result.stdout}{result.stderr}')
-        fails.check(os.path.isfile(os.path.join('/usr', COPYRIGHT)), 'no copyright file installed')
+        fails.check(os.path.isfile(os.path.join('/usr', COPYRIGHT)), 'no se instaló el archivo de copyright')
 
-        # The unprivileged user may not reach the source tree (a clone under /root): it gets copies.
+        # El usuario sin privilegios puede no alcanzar el árbol de fuentes (un clon bajo /root): recibe copias.
         tools = os.path.join(scratch, 'tools')
         os.mkdir(tools, 0o755)
         for tool in (os.path.abspath(__file__), *(os.path.join(args.source_dir, 'tests/support', name)
-                                                 for name in ('nm_mock.py', 'nm_dialup.py'))):
+                                                 for name in ('nm_simulado.py', 'nm_marcado.py'))):
             shutil.copy(tool, tools)
             os.chmod(os.path.join(tools, os.path.basename(tool)), 0o644)
         home = os.path.join(scratch, 'home')
@@ -730,19 +738,19 @@ def installed(args):
             os.chown(home, UNPRIVILEGED, UNPRIVILEGED)
             as_user = ['setpriv', f'--reuid={UNPRIVILEGED}', f'--regid={UNPRIVILEGED}', '--clear-groups', '--']
         child = subprocess.Popen(
-            as_user + [PYTHON, os.path.join(tools, os.path.basename(__file__)), 'run-installed', '--home', home,
+            as_user + [PYTHON, os.path.join(tools, os.path.basename(__file__)), 'correr-instalado', '--home', home,
                        '--app-id', args.app_id],
             stdin=subprocess.DEVNULL, start_new_session=True, env={'PATH': '/usr/bin:/bin'})
         try:
-            fails.check(child.wait(90) == 0, 'the installed program did not behave (see above)')
+            fails.check(child.wait(90) == 0, 'el programa instalado no se portó como debía (véase arriba)')
         finally:
-            stop(child)
+            detener(child)
     finally:
         if placed:
             try:
                 apt(sudo, 'remove', PACKAGE)
                 for left in ('bin/cronotasa', MANUAL, metainfo_path(args)):
-                    fails.check(not os.path.exists(os.path.join('/usr', left)), f'removing the package left /usr/{left}')
+                    fails.check(not os.path.exists(os.path.join('/usr', left)), f'quitar el paquete dejó /usr/{left}')
             except RuntimeError as e:
                 fails.check(False, str(e))
         shutil.rmtree(scratch, ignore_errors=True)
@@ -756,7 +764,7 @@ def visible_windows(display_env, title):
 
 
 def window_classes(display_env, window):
-    '''The two names of a window's WM_CLASS (instance and class).'''
+    '''Los dos nombres del WM_CLASS de una ventana (instancia y clase).'''
     result = subprocess.run(['xprop', '-id', window, 'WM_CLASS'], capture_output=True, text=True, env=display_env)
     return re.findall(r'"([^"]*)"', result.stdout)
 
@@ -764,18 +772,18 @@ def window_classes(display_env, window):
 def wait_for_window(display_env, title, deadline, program):
     while time.monotonic() < deadline:
         if program.poll() is not None:
-            raise RuntimeError(f'the program ended with {program.returncode}')
+            raise RuntimeError(f'el programa terminó con {program.returncode}')
         windows = visible_windows(display_env, title)
         if windows:
             return windows[0]
         time.sleep(0.1)
-    raise RuntimeError(f'no window "{title}" appeared')
+    raise RuntimeError(f'no apareció ninguna ventana "{title}"')
 
 
-def run_installed(args):
-    '''The installed program as its user: runs as that user, under its own X server and buses.'''
+def correr_instalado(args):
+    '''El programa instalado como lo usa su usuario: corre como ese usuario, con su propio servidor X y sus buses.'''
     parent = os.getppid()
-    die_with_parent()
+    morir_con_el_padre()
     if os.getppid() != parent:
         return 1
 
@@ -790,7 +798,7 @@ def run_installed(args):
     def spawn(cmd, log, **kwargs):
         out = open(os.path.join(logs, log), 'wb')  # pylint: disable=consider-using-with
         proc = subprocess.Popen(cmd, stdout=kwargs.pop('stdout', out), stderr=out, start_new_session=True,
-                                preexec_fn=die_with_parent, **kwargs)
+                                preexec_fn=morir_con_el_padre, **kwargs)
         out.close()
         started.append(proc)
         return proc
@@ -809,17 +817,17 @@ def run_installed(args):
         session = spawn(['dbus-daemon', '--session', '--nofork', '--print-address=1',
                          f'--address=unix:path={runtime}/bus'], 'session-bus.log',
                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        session_address = LineReader(session.stdout.fileno()).line(time.monotonic() + 10, 'the session bus')
+        session_address = LineReader(session.stdout.fileno()).line(time.monotonic() + 10, 'el bus de sesión')
 
-        nm = spawn([PYTHON, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'nm_mock.py'), 'serve'], 'nm.log',
-                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        nm = spawn([PYTHON, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'nm_simulado.py'), 'servir'],
+                   'nm.log', stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         nm_lines = LineReader(nm.stdout.fileno())
         system_address = None
         while True:
-            line = nm_lines.line(time.monotonic() + 20, 'the simulated NetworkManager')
-            if line.startswith('address='):
-                system_address = line[len('address='):]
-            elif line == 'ready':
+            line = nm_lines.line(time.monotonic() + 20, 'el NetworkManager simulado')
+            if line.startswith('direccion='):
+                system_address = line[len('direccion='):]
+            elif line == 'listo':
                 break
 
         env = {
@@ -831,50 +839,50 @@ def run_installed(args):
             'DISPLAY': display,
             'DBUS_SESSION_BUS_ADDRESS': session_address,
             'DBUS_SYSTEM_BUS_ADDRESS': system_address,
-            # Spanish regional settings, as the program's user has them: the proposed prices are "0,0125".
+            # La configuración regional en castellano, como la tiene el usuario: los precios propuestos son "0,0125".
             'LANG': 'es_AR.UTF-8',
             'LC_CTYPE': 'C.UTF-8',
         }
         display_env = {'PATH': env['PATH'], 'DISPLAY': display, 'HOME': home}
         program = spawn(['/usr/bin/cronotasa'], 'cronotasa.log', stdin=subprocess.DEVNULL, env=env, cwd='/')
 
-        for _ in range(2):  # the peak and the off-peak price: the proposed ones are accepted
+        for _ in range(2):  # el precio de la hora alta y el de la baja: se aceptan los propuestos
             window = wait_for_window(display_env, 'Configurando', deadline, program)
             subprocess.run(['xdotool', 'windowfocus', '--sync', window], env=display_env, check=True)
             subprocess.run(['xdotool', 'key', '--clearmodifiers', 'Return'], env=display_env, check=True)
             while window in visible_windows(display_env, 'Configurando') and time.monotonic() < deadline:
                 time.sleep(0.05)
         main_window = wait_for_window(display_env, 'Cronotasa', deadline, program)
-        # The desktop joins the window to its menu entry (name, icon) through StartupWMClass.
+        # El escritorio une la ventana con su entrada del menú (nombre, ícono) por StartupWMClass.
         entry = read_desktop_entry(os.path.join('/usr', desktop_entry_path(args)))
         classes = window_classes(display_env, main_window)
         fails.check(entry.get('StartupWMClass') in classes,
-                    f'StartupWMClass {entry.get("StartupWMClass")!r} is not the window\'s WM_CLASS {classes}')
+                    f'StartupWMClass {entry.get("StartupWMClass")!r} no es el WM_CLASS de la ventana, {classes}')
 
-        # The prices are saved before the main window shows.
+        # Los precios se guardan antes de que aparezca la ventana principal.
         data = os.path.join(home, '.local/share/cronotasa')
         tariff = os.path.join(data, 'net.cfg')
         content = None
         if os.path.isfile(tariff):
             with open(tariff, 'rb') as f:
                 content = f.read()
-        fails.check(content == EXPECTED_TARIFF, f'{tariff} holds {content!r}, not {EXPECTED_TARIFF!r}')
+        fails.check(content == EXPECTED_TARIFF, f'{tariff} tiene {content!r}, no {EXPECTED_TARIFF!r}')
         if os.path.isdir(data):
-            fails.check(os.listdir(data) == ['net.cfg'], f'{data} holds {os.listdir(data)}')
+            fails.check(os.listdir(data) == ['net.cfg'], f'{data} tiene {os.listdir(data)}')
         for beside in ('/usr/bin/net.cfg', '/usr/bin/activity.log'):
-            fails.check(not os.path.exists(beside), f'the program wrote {beside}')
+            fails.check(not os.path.exists(beside), f'el programa escribió {beside}')
 
-        # Disconnected, SIGTERM ends it cleanly.
+        # Desconectado, SIGTERM lo termina limpio.
         program.send_signal(signal.SIGTERM)
         try:
-            fails.check(program.wait(10) == 0, f'the program ended with {program.returncode} on SIGTERM')
+            fails.check(program.wait(10) == 0, f'el programa terminó con {program.returncode} ante SIGTERM')
         except subprocess.TimeoutExpired:
-            fails.check(False, 'the program did not end on SIGTERM')
+            fails.check(False, 'el programa no terminó ante SIGTERM')
     except (RuntimeError, subprocess.CalledProcessError) as e:
         fails.check(False, str(e))
     finally:
         for proc in reversed(started):
-            stop(proc)
+            detener(proc)
         if fails.items:
             for log in sorted(os.listdir(logs)):
                 with open(os.path.join(logs, log), encoding='utf-8', errors='replace') as f:
@@ -886,8 +894,9 @@ def run_installed(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    modes = {'tree': tree, 'deb': deb, 'lintian': lintian, 'metainfo': metainfo, 'manual': manual,
-             'copyright': copyright_file, 'licence': licence, 'installed': installed, 'run-installed': run_installed}
+    modes = {'arbol': arbol, 'deb': deb, 'lintian': lintian, 'metadatos': metadatos, 'manual': manual,
+             'copyright': copyright_file, 'licencias': licencias, 'instalado': instalado,
+             'correr-instalado': correr_instalado}
     parser.add_argument('mode', choices=sorted(modes))
     parser.add_argument('--build-dir')
     parser.add_argument('--source-dir')
@@ -898,7 +907,7 @@ def main():
     parser.add_argument('--home')
     args = parser.parse_args()
 
-    # A timeout or Ctrl+C still runs the cleanups (the package is removed, every process ends).
+    # Un plazo vencido o Ctrl+C igual hace la limpieza (se quita el paquete, termina cada proceso).
     def on_signal(_signum, _frame):
         raise SystemExit(1)
 
@@ -907,7 +916,7 @@ def main():
     try:
         return modes[args.mode](args)
     except RuntimeError as e:
-        print(f'FAIL: {e}', file=sys.stderr)
+        print(f'FALLA: {e}', file=sys.stderr)
         return 1
 
 

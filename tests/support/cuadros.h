@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Watches for modal dialogs while the code under test blocks in one, records what a person would
-// see in each, and answers the ones it has been told to. A dialog left open too long is closed,
-// so a failing test ends instead of hanging.
+// Vigila los cuadros modales mientras el código a prueba espera en uno, anota lo que vería una
+// persona en cada uno y contesta los que se le indicaron. Un cuadro abierto demasiado tiempo se
+// cierra, así una prueba que falla termina en vez de quedarse colgada.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +21,7 @@
 #include <ostream>
 #include <vector>
 
-// Readable failures for Qt's strings.
+// Fallas legibles para los textos de Qt.
 inline void PrintTo(const QString& texto, std::ostream* salida) { *salida << "«" << texto.toStdString() << "»"; }
 inline void PrintTo(const QStringList& lista, std::ostream* salida) {
   *salida << "[" << lista.join(QStringLiteral(", ")).toStdString() << "]";
@@ -35,7 +35,7 @@ struct CuadroVisto {
   QMessageBox::Icon icono = QMessageBox::NoIcon;
   Qt::WindowModality modalidad = Qt::NonModal;
   QWidget* padre = nullptr;
-  bool abandonado = false;  // nobody answered it in time
+  bool abandonado = false;  // nadie lo contestó a tiempo
 };
 
 inline QAbstractButton* BotonConTexto(QWidget* cuadro, const QString& texto) {
@@ -55,7 +55,7 @@ class VigiaDeCuadros {
     reloj_.start();
   }
 
-  // What to do with each dialog, by objectName; dialogs without an answer are only recorded.
+  // Qué hacer con cada cuadro, por su objectName; los que no tienen respuesta solo se anotan.
   void Responder(const QString& nombre, Respuesta respuesta) { respuestas_[nombre] = std::move(respuesta); }
   const std::vector<CuadroVisto>& vistos() const { return vistos_; }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Recording fakes of the core's ports, for tests that drive the core without Qt.
+// Falsos que graban, de los puertos del núcleo, para las pruebas que manejan el núcleo sin Qt.
 
 #include <chrono>
 #include <cmath>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GoogleTest main for tests that need a QApplication: headless, whatever display the machine has.
+// El main de GoogleTest para las pruebas que necesitan una QApplication: sin pantalla, tenga la que
+// tenga la máquina.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -8,23 +8,23 @@ Se ejecuta con /usr/bin/python3 (usa los módulos dbus de Debian) y como root.
       Sale con 0 si aquí se puede (root, espacios de nombres, NetworkManager, ip, /dev/net/tun);
       si no, escribe el motivo y sale con 77, el código con que ctest da una prueba por saltada.
 
-  nm_real.py serve [--perfil JSON]... [--cableada ninguna|local|internet] [--pppd sustituto|real|ausente]
-                   [--carpeta DIR]
+  nm_real.py servir [--perfil JSON]... [--cableada ninguna|local|internet] [--pppd sustituto|real|ausente]
+                    [--carpeta DIR]
       Arma todo y escribe, una por línea:
-          address=<bus>          (DBUS_SYSTEM_BUS_ADDRESS para el programa)
-          nm_pid=<pid>
+          direccion=<bus>        (DBUS_SYSTEM_BUS_ADDRESS para el programa)
+          pid_nm=<pid>
           carpeta=<carpeta de la prueba>
-          ready
-      o «skip <motivo>» y sale con 77. Después lee órdenes de su entrada, una por línea, y
-      contesta cada una con una línea que empieza con «ok» o «error»:
-          restart        NetworkManager termina y arranca otro en los mismos espacios («ok nm_pid=N»)
-          stop / start   solo una de las dos mitades
-          quit           lo mismo que cerrar la entrada
-      Al cerrarse su entrada, con «quit», SIGTERM, SIGINT o SIGHUP termina todo lo que arrancó y
+          listo
+      o «saltar <motivo>» y sale con 77. Después lee órdenes de su entrada, una por línea, y
+      contesta cada una con una línea que empieza con «hecho» o «error»:
+          reiniciar        NetworkManager termina y arranca otro en los mismos espacios («hecho pid_nm=N»)
+          parar / arrancar solo una de las dos mitades
+          salir            lo mismo que cerrar la entrada
+      Al cerrarse su entrada, con «salir», SIGTERM, SIGINT o SIGHUP termina todo lo que arrancó y
       borra la carpeta (salvo con CRONOTASA_NM_REAL_KEEP=1). Si lo matan, todo lo que arrancó
       recibe SIGTERM igual.
 
-  nm_real.py --address ADDR estado
+  nm_real.py --direccion DIR estado
       El estado global, las conexiones activas y los dispositivos, en JSON.
 
 Qué arma, todo dentro de la carpeta de la prueba y de espacios de nombres propios:
@@ -64,7 +64,7 @@ import uuid
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import nm_mock  # noqa: E402  pylint: disable=wrong-import-position
+import nm_simulado  # noqa: E402  pylint: disable=wrong-import-position
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 PPPD_SUSTITUTO = os.path.join(AQUI, 'pppd_sustituto.py')
@@ -178,7 +178,7 @@ class Encierro:
         os.makedirs(self.dir, exist_ok=True)
         self.procesos = []  # los que no son NetworkManager, en orden de arranque
         self.nm = None
-        self.bus_proc = None
+        self.proc_bus = None
         self.direccion = None
         self.bus = None
         self.red = None      # el que mantiene los espacios de NetworkManager
@@ -225,11 +225,11 @@ class Encierro:
         # La ruta de un enchufe Unix no puede pasar de 107 bytes: el del bus va en una carpeta corta.
         self.dir_bus = tempfile.mkdtemp(prefix='cronotasa-nm-')
         with open(config, 'w', encoding='utf-8') as f:
-            f.write(nm_mock.BUS_CONFIG.format(type='system', socket=os.path.join(self.dir_bus, 'bus')))
-        self.bus_proc = self._lanzar('bus', ['dbus-daemon', '--config-file=' + config, '--nofork',
+            f.write(nm_simulado.CONFIGURACION_BUS.format(tipo='system', enchufe=os.path.join(self.dir_bus, 'bus')))
+        self.proc_bus = self._lanzar('bus', ['dbus-daemon', '--config-file=' + config, '--nofork',
                                              '--print-address=1'], stdout=subprocess.PIPE)
-        listo, _, _ = select.select([self.bus_proc.stdout], [], [], 10)
-        linea = self.bus_proc.stdout.readline().decode().strip() if listo else ''
+        listo, _, _ = select.select([self.proc_bus.stdout], [], [], 10)
+        linea = self.proc_bus.stdout.readline().decode().strip() if listo else ''
         if not linea:
             raise RuntimeError('dbus-daemon no arrancó')
         self.direccion = linea
@@ -405,7 +405,7 @@ class Encierro:
             detener(proc)
         if self.bus is not None:
             self.bus.close()
-        detener(self.bus_proc)
+        detener(self.proc_bus)
         if self.dir_bus:
             shutil.rmtree(self.dir_bus, ignore_errors=True)
         if os.environ.get('CRONOTASA_NM_REAL_KEEP') == '1':
@@ -472,13 +472,13 @@ def estado(bus):
     return {'estado': int(gestor['State']), 'activas': activas, 'dispositivos': dispositivos}
 
 
-def serve(args):
+def servir(args):
     try:
         motivo = motivo_para_no_poder()
         if motivo:
             raise NoSePuede(motivo)
     except NoSePuede as e:
-        print(f'skip {e}', flush=True)
+        print(f'saltar {e}', flush=True)
         return 77
     encierro = Encierro(args)
 
@@ -492,21 +492,21 @@ def serve(args):
         encierro.arrancar_bus()
         encierro.armar_espacios()
         encierro.arrancar_nm()
-        print(f'address={encierro.direccion}')
-        print(f'nm_pid={encierro.nm.pid}')
+        print(f'direccion={encierro.direccion}')
+        print(f'pid_nm={encierro.nm.pid}')
         print(f'carpeta={encierro.dir}')
-        print('ready', flush=True)
+        print('listo', flush=True)
         for linea in sys.stdin:
             orden = linea.strip()
             try:
-                if orden == 'quit':
+                if orden == 'salir':
                     break
-                if orden in ('restart', 'stop'):
+                if orden in ('reiniciar', 'parar'):
                     encierro.parar_nm()
-                if orden in ('restart', 'start') and encierro.nm is None:
+                if orden in ('reiniciar', 'arrancar') and encierro.nm is None:
                     encierro.arrancar_nm()
-                if orden in ('restart', 'stop', 'start'):
-                    print(f'ok nm_pid={encierro.nm.pid if encierro.nm else 0}', flush=True)
+                if orden in ('reiniciar', 'parar', 'arrancar'):
+                    print(f'hecho pid_nm={encierro.nm.pid if encierro.nm else 0}', flush=True)
                 elif orden:
                     print(f'error orden desconocida {orden}', flush=True)
             except Exception as e:  # pylint: disable=broad-except
@@ -514,7 +514,7 @@ def serve(args):
     except BrokenPipeError:
         pass
     except NoSePuede as e:
-        print(f'skip {e}', flush=True)
+        print(f'saltar {e}', flush=True)
         return 77
     except RuntimeError as e:
         print(f'error {e}'.replace('\n', ' '), flush=True)
@@ -529,10 +529,10 @@ def serve(args):
 
 def main():
     parser = argparse.ArgumentParser(description='El NetworkManager real en espacios de nombres propios.')
-    parser.add_argument('--address', help='bus de un encierro en marcha (para «estado»)')
+    parser.add_argument('--direccion', help='bus de un encierro en marcha (para «estado»)')
     sub = parser.add_subparsers(dest='orden', required=True)
     sub.add_parser('puede', help='sale con 0 si se puede aquí; si no, con 77 y el motivo')
-    p = sub.add_parser('serve', help='arma todo y espera órdenes en la entrada')
+    p = sub.add_parser('servir', help='arma todo y espera órdenes en la entrada')
     p.add_argument('--perfil', action='append', type=json.loads, default=[], help='un perfil, en JSON')
     p.add_argument('--cableada', choices=['ninguna', 'local', 'internet'], default='ninguna')
     p.add_argument('--pppd', choices=['sustituto', 'real', 'ausente'], default='sustituto')
@@ -545,9 +545,9 @@ def main():
             print(motivo)
             return 77
         return 0
-    if args.orden == 'serve':
-        return serve(args)
-    print(json.dumps(estado(dbus.bus.BusConnection(args.address or os.environ['DBUS_SYSTEM_BUS_ADDRESS']))))
+    if args.orden == 'servir':
+        return servir(args)
+    print(json.dumps(estado(dbus.bus.BusConnection(args.direccion or os.environ['DBUS_SYSTEM_BUS_ADDRESS']))))
     return 0
 
 

@@ -45,7 +45,7 @@ XvfbServer::~XvfbServer() { Stop(); }
 bool XvfbServer::Start(const std::string& screen) {
   int fds[2];
   if (::pipe(fds) != 0) return false;
-  // Only the write end goes to the server; it writes the display number there once it listens.
+  // Al servidor va solo el extremo de escritura; allí escribe el número de pantalla cuando ya escucha.
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   server_ =
       Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});

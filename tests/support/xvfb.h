@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A private X server (Xvfb -displayfd, so no fixed display number) and a notification area (trayer)
-// for tests and tools that need real windows. Start it before the QApplication exists.
+// Un servidor X privado (Xvfb -displayfd, así no hay un número de pantalla fijo) y un área de
+// notificación (trayer), para las pruebas y herramientas que necesitan ventanas de verdad. Se
+// arranca antes de que exista la QApplication.
 
 #include <sys/types.h>
 
@@ -15,12 +16,12 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
   ~XvfbServer();
 
-  // Starts Xvfb with the given screen ("640x480x24"), sets DISPLAY and QT_QPA_PLATFORM=xcb.
+  // Arranca Xvfb con esa pantalla ("640x480x24") y fija DISPLAY y QT_QPA_PLATFORM=xcb.
   bool Start(const std::string& screen);
-  // Starts trayer docked at the bottom-right corner; stops it with StopTray.
+  // Arranca trayer en la esquina de abajo a la derecha; StopTray lo para.
   bool StartTray();
   void StopTray();
-  // Starts openbox, so that windows get their title bars (for screenshots).
+  // Arranca openbox, para que las ventanas tengan su barra de título (para las capturas).
   bool StartWindowManager();
   void Stop();
 

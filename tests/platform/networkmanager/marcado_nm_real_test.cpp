@@ -18,30 +18,30 @@
 
 #include "fakes.h"
 #include "marcado_nm.h"
+#include "network_manager_real.h"
 #include "progreso_grabado.h"
 #include "prueba_marcado_nm.h"
-#include "real_network_manager.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Perfil = RealNetworkManager::Profile;
-using Opciones = RealNetworkManager::Options;
+using Perfil = NetworkManagerReal::Perfil;
+using Opciones = NetworkManagerReal::Opciones;
 
 Perfil Pppoe(const QString& nombre, const QString& clave = QStringLiteral("bien"),
              std::optional<qint64> usada = std::nullopt) {
   Perfil perfil;
-  perfil.name = nombre;
-  perfil.password = clave;
-  perfil.lastUsed = usada;
+  perfil.nombre = nombre;
+  perfil.clave = clave;
+  perfil.usada = usada;
   return perfil;
 }
 
 Opciones ConPerfiles(QList<Perfil> perfiles, const QString& cableada = QStringLiteral("ninguna"),
                      const QString& pppd = QStringLiteral("sustituto")) {
   Opciones opciones;
-  opciones.profiles = std::move(perfiles);
-  opciones.wired = cableada;
+  opciones.perfiles = std::move(perfiles);
+  opciones.cableada = cableada;
   opciones.pppd = pppd;
   return opciones;
 }
@@ -56,11 +56,11 @@ Opciones ConPerfiles(QList<Perfil> perfiles, const QString& cableada = QStringLi
 class MarcadoNmReal : public ::testing::Test {
  protected:
   void Iniciar(const Opciones& opciones) {
-    nm = std::make_unique<RealNetworkManager>(opciones);
-    if (!nm->skipReason().isEmpty())
-      GTEST_SKIP() << "no se puede correr el NetworkManager real aquí: " << nm->skipReason().toStdString();
+    nm = std::make_unique<NetworkManagerReal>(opciones);
+    if (!nm->motivoParaSaltar().isEmpty())
+      GTEST_SKIP() << "no se puede correr el NetworkManager real aquí: " << nm->motivoParaSaltar().toStdString();
     ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
-    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->newConnection());
+    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion());
     // Tras un reinicio del servicio se espera un segundo a que anuncie lo que tenía, no diez.
     PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 2min, 1s);
   }
@@ -73,13 +73,13 @@ class MarcadoNmReal : public ::testing::Test {
   // Las conexiones activas por nombre, con su estado.
   QMap<QString, unsigned> Activas() const {
     QMap<QString, unsigned> activas;
-    for (const auto& activa : nm->activeConnections()) activas.insert(activa.name, activa.state);
+    for (const auto& activa : nm->ConexionesActivas()) activas.insert(activa.nombre, activa.estado);
     return activas;
   }
 
   unsigned EstadoDe(const QString& interfaz) const {
-    for (const auto& dispositivo : nm->devices())
-      if (dispositivo.interface == interfaz) return dispositivo.state;
+    for (const auto& dispositivo : nm->Dispositivos())
+      if (dispositivo.interfaz == interfaz) return dispositivo.estado;
     return 0;
   }
 
@@ -98,13 +98,13 @@ class MarcadoNmReal : public ::testing::Test {
 
   DialogosGrabados dialogos;
   ProgresoGrabado progreso;
-  std::unique_ptr<RealNetworkManager> nm;
+  std::unique_ptr<NetworkManagerReal> nm;
   std::unique_ptr<MarcadoNetworkManager> marcado;
 };
 
 TEST_F(MarcadoNmReal, ConInternetPorLaCableadaNoMarcaYColgarNoTocaNada) {
   INICIAR(ConPerfiles({Pppoe("Proveedor")}, "internet"));
-  ASSERT_EQ(nm->globalState(), 70u);
+  ASSERT_EQ(nm->EstadoGlobal(), 70u);
   const auto antes = Activas();
   ASSERT_TRUE(antes.contains("Cableada"));
 
@@ -115,18 +115,18 @@ TEST_F(MarcadoNmReal, ConInternetPorLaCableadaNoMarcaYColgarNoTocaNada) {
   marcado->Colgar();
   QTest::qWait(500);
   EXPECT_EQ(Activas(), antes);
-  EXPECT_EQ(nm->globalState(), 70u);
+  EXPECT_EQ(nm->EstadoGlobal(), 70u);
 }
 
 TEST_F(MarcadoNmReal, EligeElPerfilDeMarcadoUsadoMasRecientementeSegunSuMarcaDeTiempo) {
   Perfil movil;
-  movil.name = "Movil";
-  movil.type = "gsm";
-  movil.lastUsed = 1650000000;
+  movil.nombre = "Movil";
+  movil.tipo = "gsm";
+  movil.usada = 1650000000;
   Perfil otra;
-  otra.name = "Otra cableada";
-  otra.type = "ethernet";
-  otra.lastUsed = 1800000000;  // más nueva, pero no es de marcado
+  otra.nombre = "Otra cableada";
+  otra.tipo = "ethernet";
+  otra.usada = 1800000000;  // más nueva, pero no es de marcado
   INICIAR(ConPerfiles({Pppoe("Vieja", "bien", 1600000000), Pppoe("Nueva", "bien", 1700000000), movil, otra}));
 
   ASSERT_TRUE(marcado->Marcar()) << Avisos();
@@ -137,7 +137,7 @@ TEST_F(MarcadoNmReal, EligeElPerfilDeMarcadoUsadoMasRecientementeSegunSuMarcaDeT
 
 TEST_F(MarcadoNmReal, MarcaPppoeHastaQuedarActivaYColgarCierraSoloLaSuya) {
   INICIAR(ConPerfiles({Pppoe("Proveedor")}, "local"));
-  ASSERT_LT(nm->globalState(), 70u);
+  ASSERT_LT(nm->EstadoGlobal(), 70u);
   ASSERT_EQ(Activas().value("Cableada"), 2u);
 
   ASSERT_TRUE(marcado->Marcar()) << Avisos();
@@ -146,16 +146,16 @@ TEST_F(MarcadoNmReal, MarcaPppoeHastaQuedarActivaYColgarCierraSoloLaSuya) {
   EXPECT_TRUE(dialogos.mensajes.empty()) << Avisos();
   EXPECT_TRUE(marcado->EstaConectado());
   EXPECT_EQ(Activas().value("Proveedor"), 2u);
-  EXPECT_EQ(nm->globalState(), 70u);
+  EXPECT_EQ(nm->EstadoGlobal(), 70u);
   QTest::qWait(1500);
   EXPECT_TRUE(marcado->EstaConectado());
 
   marcado->Colgar();
   NadaQuedaDe("Proveedor");
   EXPECT_EQ(Activas().value("Cableada"), 2u);  // la otra sigue
-  EXPECT_LT(nm->globalState(), 70u);
+  EXPECT_LT(nm->EstadoGlobal(), 70u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 2000));
-  EXPECT_TRUE(nm->pppdLog().contains("señal 15")) << nm->pppdLog().toStdString();
+  EXPECT_TRUE(nm->RegistroPppd().contains("señal 15")) << nm->RegistroPppd().toStdString();
 }
 
 // Cada falla termina cuando NetworkManager la da por fallida, nunca al vencer el plazo propio de
@@ -184,7 +184,7 @@ TEST_P(FallaDelMarcado, TerminaCuandoNetworkManagerLaDaPorFallidaYDiceLaCausaDel
       GTEST_SKIP() << "este núcleo tiene PPP: el pppd real no falla aquí";
   }
   Perfil perfil = Pppoe("Proveedor", falla.clave);
-  perfil.savePassword = falla.guardarClave;
+  perfil.guardarClave = falla.guardarClave;
   INICIAR(ConPerfiles({perfil}, "ninguna", falla.pppd));
 
   QElapsedTimer reloj;
@@ -231,9 +231,9 @@ class SinDispositivoParaMarcar : public MarcadoNmReal, public ::testing::WithPar
 TEST_P(SinDispositivoParaMarcar, FallaEnseguidaDiciendoQueNoHayModemNiDispositivo) {
   const SinDispositivo& caso = GetParam();
   Perfil perfil;
-  perfil.name = "Proveedor";
-  perfil.type = caso.tipo;
-  perfil.interfaceName = caso.interfaz;
+  perfil.nombre = "Proveedor";
+  perfil.tipo = caso.tipo;
+  perfil.interfaz = caso.interfaz;
   INICIAR(ConPerfiles({perfil}));
 
   QElapsedTimer reloj;
@@ -270,8 +270,8 @@ TEST_F(MarcadoNmReal, UnCorteDelProveedorSeNotaAntesDelPulsoSiguiente) {
   ASSERT_TRUE(marcado->EstaConectado());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 8000));
   const double notado = Ahora();
-  const auto corte = Momento(nm->pppdLog(), "el proveedor corta la línea");
-  ASSERT_TRUE(corte) << nm->pppdLog().toStdString();
+  const auto corte = Momento(nm->RegistroPppd(), "el proveedor corta la línea");
+  ASSERT_TRUE(corte) << nm->RegistroPppd().toStdString();
   EXPECT_LT(notado - *corte, 1.0);
   EXPECT_TRUE(dialogos.mensajes.empty()) << Avisos();  // un corte no tiene aviso: se cuelga y se registra
   marcado->Colgar();
@@ -281,7 +281,7 @@ TEST_F(MarcadoNmReal, UnCorteDelProveedorSeNotaAntesDelPulsoSiguiente) {
 TEST_F(MarcadoNmReal, NetworkManagerReiniciadoConLaLineaMedida) {
   INICIAR(ConPerfiles({Pppoe("Proveedor")}, "local"));
   ASSERT_TRUE(marcado->Marcar()) << Avisos();
-  ASSERT_TRUE(nm->restart());
+  ASSERT_TRUE(nm->Reiniciar());
   // Mientras no está y hasta que anuncia lo que tiene, vale lo último que se supo.
   EXPECT_TRUE(marcado->EstaConectado());
   // El NetworkManager nuevo no puede retomar una conexión PPPoE: ya no la tiene, y la línea se da

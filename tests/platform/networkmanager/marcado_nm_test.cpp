@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The NetworkManager adapter against a simulated NetworkManager on a private bus: dbusmock's
-// networkmanager template with the dial-up behaviour of tests/support/nm_dialup.py. Its progress
-// box and its messages go through ports, recorded here; no widget is needed but a window to paint.
+// El adaptador de NetworkManager contra un NetworkManager simulado en un bus privado: la plantilla
+// networkmanager de dbusmock con el marcado de tests/support/nm_marcado.py. El cuadro de progreso y
+// los mensajes van por puertos, grabados aquí; no hace falta ningún widget salvo una ventana que pintar.
 #include "marcado_nm.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 
 #include "cuadros.h"
 #include "fakes.h"
-#include "mock_network_manager.h"
+#include "network_manager_simulado.h"
 #include "progreso_grabado.h"
 #include "prueba_marcado_nm.h"
 
@@ -30,24 +30,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kManager = MockNetworkManager::kManager;
+const QString kRutaGestor = NetworkManagerSimulado::kRutaGestor;
 
-MockNetworkManager::Options Opciones(unsigned estado, int demoraMs = 200, bool servicio = true) {
-  MockNetworkManager::Options opciones;
-  opciones.state = estado;
-  opciones.dialDelayMs = demoraMs;
-  opciones.service = servicio;
+NetworkManagerSimulado::Opciones Opciones(unsigned estado, int demoraMs = 200, bool servicio = true) {
+  NetworkManagerSimulado::Opciones opciones;
+  opciones.estado = estado;
+  opciones.demoraMarcadoMs = demoraMs;
+  opciones.servicio = servicio;
   return opciones;
 }
-const QString kActiveIface = MockNetworkManager::kActiveIface;
+const QString kInterfazActiva = NetworkManagerSimulado::kInterfazActiva;
 
 class MarcadoNm : public ::testing::Test {
  protected:
-  void Iniciar(MockNetworkManager::Options opciones = {}) {
-    nm = std::make_unique<MockNetworkManager>(opciones);
+  void Iniciar(NetworkManagerSimulado::Opciones opciones = {}) {
+    nm = std::make_unique<NetworkManagerSimulado>(opciones);
     ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
-    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->newConnection());
-    // A second's wait after the service comes back keeps the tests short.
+    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion());
+    // Esperar un segundo cuando vuelve el servicio, no diez, mantiene cortas las pruebas.
     PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 2min, 1s);
   }
 
@@ -58,46 +58,49 @@ class MarcadoNm : public ::testing::Test {
 
   QString Guardar(const QString& nombre, const QString& tipo = "gsm", qulonglong cuando = 1700000000,
                   int prioridad = 0) {
-    const QDBusMessage r = nm->mock("AddSavedConnection", {nombre, tipo, QVariant::fromValue(cuando), prioridad});
+    const QDBusMessage r =
+        nm->Ordenar("AgregarConexionGuardada", {nombre, tipo, QVariant::fromValue(cuando), prioridad});
     EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
     return r.arguments().value(0).value<QDBusObjectPath>().path();
   }
 
   QString Activada(const QString& ajustes) {
-    const QDBusMessage r = nm->mock("AddActivatedConnection", {QVariant::fromValue(QDBusObjectPath(ajustes))});
+    const QDBusMessage r = nm->Ordenar("AgregarConexionActivada", {QVariant::fromValue(QDBusObjectPath(ajustes))});
     EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
     return r.arguments().value(0).value<QDBusObjectPath>().path();
   }
 
-  void Mock(const QString& metodo, const QVariantList& argumentos = {}) {
-    const QDBusMessage r = nm->mock(metodo, argumentos);
+  void Ordenar(const QString& metodo, const QVariantList& argumentos = {}) {
+    const QDBusMessage r = nm->Ordenar(metodo, argumentos);
     ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << metodo.toStdString() << ": " << r.errorMessage().toStdString();
   }
 
   void ResultadoDelMarcado(const QString& resultado, unsigned demoraMs = 0, unsigned motivo = 0) {
-    Mock("SetDialOutcome", {resultado, demoraMs, motivo});
+    Ordenar("FijarResultadoDelMarcado", {resultado, demoraMs, motivo});
   }
 
-  QStringList Llamadas(const QString& metodo, const QString& ruta = kManager) {
+  QStringList Llamadas(const QString& metodo, const QString& ruta = kRutaGestor) {
     QStringList primeros;
-    for (const QVariantList& argumentos : nm->callsOf(ruta, metodo))
+    for (const QVariantList& argumentos : nm->LlamadasA(ruta, metodo))
       primeros << (argumentos.isEmpty() ? QString() : argumentos[0].value<QDBusObjectPath>().path());
     return primeros;
   }
 
-  unsigned EstadoGlobal() { return nm->property(kManager, MockNetworkManager::kManagerIface, "State").toUInt(); }
+  unsigned EstadoGlobal() {
+    return nm->Propiedad(kRutaGestor, NetworkManagerSimulado::kInterfazGestor, "State").toUInt();
+  }
 
-  // Lets the adapter's asynchronous calls and the mock's signals go through.
+  // Deja pasar las llamadas asíncronas del adaptador y las señales de la simulación.
   static void Procesar(int ms = 200) { QTest::qWait(ms); }
 
   DialogosGrabados dialogos;
   ProgresoGrabado progreso;
   std::vector<std::string> orden;
-  std::unique_ptr<MockNetworkManager> nm;
+  std::unique_ptr<NetworkManagerSimulado> nm;
   std::unique_ptr<MarcadoNetworkManager> marcado;
 };
 
-// Counts how often it is painted: the window must go on repainting while the adapter dials.
+// Cuenta cuántas veces se pinta: la ventana debe seguir pintándose mientras el adaptador marca.
 class Lienzo : public QWidget {
  public:
   int pintadas = 0;
@@ -123,10 +126,10 @@ TEST_F(MarcadoNm, ConInternetYaDisponibleNoMarcaYAlColgarNoTocaNada) {
   marcado->Colgar();
   Procesar();
   EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());
-  EXPECT_EQ(nm->activeConnections(), QStringList{cableada});
+  EXPECT_EQ(nm->ConexionesActivas(), QStringList{cableada});
 
-  // Without a connection of its own, the line watch follows the global state.
-  Mock("SetGlobalConnectionState", {20u});
+  // Sin una conexión propia, la vigilancia de la línea sigue al estado global.
+  Ordenar("SetGlobalConnectionState", {20u});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
 }
 
@@ -147,19 +150,19 @@ TEST_F(MarcadoNm, MarcaLaConexionTelefonicaMostrandoElProgresoHastaQueQuedaActiv
   QElapsedTimer reloj;
   reloj.start();
   EXPECT_TRUE(marcado->Marcar());
-  // It waited for ACTIVATED, not just for the answer to ActivateConnection.
+  // Esperó a ACTIVATED, no solo a la respuesta de ActivateConnection.
   EXPECT_GE(reloj.elapsed(), 350);
   EXPECT_GT(lienzo.pintadas - pintadasAntes, 5);
 
   EXPECT_EQ(Llamadas("ActivateConnection"), QStringList{proveedor});
   EXPECT_EQ(progreso.mostrados, std::vector<std::string>{"Conectando con Proveedor de prueba…"});
-  EXPECT_FALSE(progreso.visible);  // closed once connected
+  EXPECT_FALSE(progreso.visible);  // se cerró al conectar
   EXPECT_TRUE(dialogos.mensajes.empty());
 
   EXPECT_TRUE(marcado->EstaConectado());
-  const QStringList activas = nm->activeConnections();
+  const QStringList activas = nm->ConexionesActivas();
   ASSERT_EQ(activas.size(), 1);
-  EXPECT_EQ(nm->property(activas[0], kActiveIface, "State").toUInt(), 2u);
+  EXPECT_EQ(nm->Propiedad(activas[0], kInterfazActiva, "State").toUInt(), 2u);
 }
 
 TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayorPrioridad) {
@@ -169,16 +172,16 @@ TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayor
     const char* tipo;
     qulonglong usada;
     int prioridad;
-    const char* elegida;  // after adding this one
+    const char* elegida;  // después de agregar esta
   } pasos[] = {
       {"A", "gsm", 100, 0, "A"},
       {"B", "cdma", 200, 0, "B"},
-      {"C", "pppoe", 200, 5, "C"},           // same time, higher priority
-      {"D", "802-3-ethernet", 900, 0, "C"},  // not a dial-up kind
+      {"C", "pppoe", 200, 5, "C"},           // el mismo momento, más prioridad
+      {"D", "802-3-ethernet", 900, 0, "C"},  // no es de marcado
       {"W", "802-11-wireless", 950, 9, "C"},
       {"E", "bluetooth", 300, 0, "E"},
       {"F", "adsl", 300, 9, "F"},
-      {"G", "gsm", 300, 9, "F"},  // a full tie keeps the first one
+      {"G", "gsm", 300, 9, "F"},  // en un empate completo queda la primera
       {"H", "vpn", 5000, 99, "F"},
   };
   QMap<QString, QString> rutas;
@@ -188,10 +191,10 @@ TEST_F(MarcadoNm, EligeLaConexionDeMarcadoUsadaMasRecientementeYDespuesLaDeMayor
     ASSERT_TRUE(marcado->Marcar()) << paso.nombre << ": "
                                    << (dialogos.mensajes.empty() ? std::string() : dialogos.mensajes.back().texto);
     ASSERT_FALSE(Llamadas("ActivateConnection").isEmpty());
-    EXPECT_EQ(Llamadas("ActivateConnection").last(), rutas[paso.elegida]) << "after adding " << paso.nombre;
+    EXPECT_EQ(Llamadas("ActivateConnection").last(), rutas[paso.elegida]) << "tras agregar " << paso.nombre;
     EXPECT_EQ(progreso.mostrados, std::vector<std::string>{std::string("Conectando con ") + paso.elegida + "…"});
     marcado->Colgar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty() && EstadoGlobal() == 20; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nm->ConexionesActivas().isEmpty() && EstadoGlobal() == 20; }, 2000));
   }
 }
 
@@ -214,15 +217,15 @@ TEST_F(MarcadoNm, SinConexionDeMarcadoFallaYDiceQueNoHayNingunaConfigurada) {
 }
 
 TEST_F(MarcadoNm, SinElServicioFallaYDiceQueNoEstaEnFuncionamiento) {
-  // A bus without NetworkManager on it, and no bus at all.
-  nm = std::make_unique<MockNetworkManager>(Opciones(20, 200, false));
+  // Un bus sin NetworkManager, y ningún bus.
+  nm = std::make_unique<NetworkManagerSimulado>(Opciones(20, 200, false));
   ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
   QTemporaryDir vacio;
   const QDBusConnection sinBus =
       QDBusConnection::connectToBus("unix:path=" + vacio.filePath("no-hay-bus"), "prueba-sin-bus");
   ASSERT_FALSE(sinBus.isConnected());
 
-  for (const QDBusConnection& bus : {nm->newConnection(), sinBus}) {
+  for (const QDBusConnection& bus : {nm->NuevaConexion(), sinBus}) {
     DialogosGrabados avisos;
     ProgresoGrabado cuadro;
     MarcadoNetworkManager sinServicio(avisos, cuadro, bus);
@@ -242,7 +245,7 @@ TEST_F(MarcadoNm, SinElServicioFallaYDiceQueNoEstaEnFuncionamiento) {
 TEST_F(MarcadoNm, CancelarElProgresoCierraLaConexionYFallaSinAviso) {
   Iniciar();
   Guardar("Proveedor de prueba");
-  ResultadoDelMarcado("hang");
+  ResultadoDelMarcado("trabarse");
   progreso.alMostrar = [](ProgresoGrabado& cuadro) { QTimer::singleShot(100, [&cuadro] { cuadro.Cancelar(); }); };
 
   QElapsedTimer reloj;
@@ -251,19 +254,19 @@ TEST_F(MarcadoNm, CancelarElProgresoCierraLaConexionYFallaSinAviso) {
   EXPECT_LT(reloj.elapsed(), 3000);
   EXPECT_EQ(progreso.mostrados.size(), 1u);
   EXPECT_FALSE(progreso.visible);
-  EXPECT_TRUE(dialogos.mensajes.empty());  // no message after a cancel
+  EXPECT_TRUE(dialogos.mensajes.empty());  // tras cancelar no hay mensaje
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Llamadas("DeactivateConnection").isEmpty(); }, 2000));
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
   EXPECT_TRUE(Llamadas("DeactivateConnection")[0].startsWith("/org/freedesktop/NetworkManager/ActiveConnection/"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->ConexionesActivas().isEmpty(); }, 1000));
   EXPECT_FALSE(marcado->EstaConectado());
 }
 
 TEST_F(MarcadoNm, UnMarcadoQueFallaDiceElMotivoDeNetworkManager) {
   Iniciar();
   Guardar("Proveedor de prueba");
-  ResultadoDelMarcado("fail", 150, 10);  // NM_ACTIVE_CONNECTION_STATE_REASON_LOGIN_FAILED
-  // The message comes once the progress box is gone.
+  ResultadoDelMarcado("fallar", 150, 10);  // NM_ACTIVE_CONNECTION_STATE_REASON_LOGIN_FAILED
+  // El mensaje llega cuando ya no está el cuadro de progreso.
   dialogos.bitacora = &orden;
   progreso.alMostrar = [this](ProgresoGrabado&) { orden.push_back("Progreso"); };
 
@@ -275,7 +278,7 @@ TEST_F(MarcadoNm, UnMarcadoQueFallaDiceElMotivoDeNetworkManager) {
             "No se pudo conectar con Proveedor de prueba: el proveedor rechazó el usuario o la contraseña.");
   EXPECT_FALSE(marcado->EstaConectado());
   Procesar();
-  EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());  // nothing left to close
+  EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());  // no quedó nada que cerrar
 }
 
 // La conexión activa de un marcado que falla suele decir solo «el dispositivo se desconectó»: la
@@ -290,8 +293,8 @@ class MotivoDelMarcadoFallido : public MarcadoNm, public ::testing::WithParamInt
 TEST_P(MotivoDelMarcadoFallido, ElDelDispositivoVaPrimero) {
   Iniciar();
   Guardar("Proveedor de prueba");
-  ResultadoDelMarcado("fail", 150, GetParam().activa);
-  Mock("SetDeviceReason", {GetParam().dispositivo});
+  ResultadoDelMarcado("fallar", 150, GetParam().activa);
+  Ordenar("FijarMotivoDelDispositivo", {GetParam().dispositivo});
   EXPECT_FALSE(marcado->Marcar());
   ASSERT_EQ(dialogos.mensajes.size(), 1u);
   EXPECT_EQ(dialogos.mensajes[0].texto,
@@ -312,7 +315,7 @@ TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
   Iniciar();
   PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 600ms, 1s);
   Guardar("Proveedor de prueba");
-  ResultadoDelMarcado("hang");
+  ResultadoDelMarcado("trabarse");
 
   QElapsedTimer reloj;
   reloj.start();
@@ -322,7 +325,7 @@ TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
   ASSERT_EQ(dialogos.mensajes.size(), 1u);
   EXPECT_EQ(dialogos.mensajes[0].texto,
             "No se pudo conectar con Proveedor de prueba: el marcado tardó demasiado y se abandonó.");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nm->ConexionesActivas().isEmpty(); }, 2000));
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
 }
 
@@ -333,14 +336,14 @@ TEST_F(MarcadoNm, UnCorteDeLineaSeNotaAntesDelPulsoSiguiente) {
   Procesar(100);
   ASSERT_TRUE(marcado->EstaConectado());
 
-  const QDBusMessage cortadas = nm->mock("DropLine");
+  const QDBusMessage cortadas = nm->Ordenar("CortarLinea");
   ASSERT_EQ(cortadas.arguments().value(0).toUInt(), 1u);
   QElapsedTimer reloj;
   reloj.start();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
   EXPECT_LT(reloj.elapsed(), 1000);
 
-  // Hanging up a line that is already gone asks nothing of the service.
+  // Colgar una línea que ya no está no le pide nada al servicio.
   marcado->Colgar();
   Procesar();
   EXPECT_TRUE(Llamadas("DeactivateConnection").isEmpty());
@@ -350,37 +353,37 @@ TEST_F(MarcadoNm, UnPulsoNoEsperaAlServicioAunqueEsteColgado) {
   Iniciar();
   Guardar("Proveedor de prueba");
   ASSERT_TRUE(marcado->Marcar());
-  ASSERT_GT(nm->mockPid(), 0);
-  ASSERT_EQ(::kill(static_cast<pid_t>(nm->mockPid()), SIGSTOP), 0);
+  ASSERT_GT(nm->pidServicio(), 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(nm->pidServicio()), SIGSTOP), 0);
   QElapsedTimer reloj;
   reloj.start();
   bool conectado = true;
   for (int i = 0; i < 100; ++i) conectado = conectado && marcado->EstaConectado();
   const qint64 tardanza = reloj.elapsed();
-  ::kill(static_cast<pid_t>(nm->mockPid()), SIGCONT);
+  ::kill(static_cast<pid_t>(nm->pidServicio()), SIGCONT);
   EXPECT_TRUE(conectado);
   EXPECT_LT(tardanza, 50);
 }
 
 TEST_F(MarcadoNm, ColgarCierraSoloLaConexionQueAbrio) {
-  Iniciar(Opciones(60));  // a local network without Internet
+  Iniciar(Opciones(60));  // una red local sin Internet
   const QString cableada = Activada(Guardar("Cableada", "802-3-ethernet"));
   Guardar("Proveedor de prueba");
 
   ASSERT_TRUE(marcado->Marcar());
-  ASSERT_EQ(nm->activeConnections().size(), 2);
-  const QString nuestra = nm->activeConnections().last();
+  ASSERT_EQ(nm->ConexionesActivas().size(), 2);
+  const QString nuestra = nm->ConexionesActivas().last();
   ASSERT_NE(nuestra, cableada);
 
   marcado->Colgar();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Llamadas("DeactivateConnection").isEmpty(); }, 2000));
   Procesar();
   EXPECT_EQ(Llamadas("DeactivateConnection"), QStringList{nuestra});
-  EXPECT_EQ(nm->activeConnections(), QStringList{cableada});
-  EXPECT_EQ(nm->property(cableada, kActiveIface, "State").toUInt(), 2u);
+  EXPECT_EQ(nm->ConexionesActivas(), QStringList{cableada});
+  EXPECT_EQ(nm->Propiedad(cableada, kInterfazActiva, "State").toUInt(), 2u);
   EXPECT_FALSE(marcado->EstaConectado());
 
-  marcado->Colgar();  // a second hang-up has nothing left to do
+  marcado->Colgar();  // colgar otra vez ya no tiene nada que hacer
   Procesar();
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
 }
@@ -389,15 +392,15 @@ TEST_F(MarcadoNm, ColgarJustoAntesDeTerminarElProgramaCierraLaLineaIgual) {
   Iniciar();
   Guardar("Proveedor de prueba");
   ASSERT_TRUE(marcado->Marcar());
-  const QString nuestra = nm->activeConnections().value(0);
+  const QString nuestra = nm->ConexionesActivas().value(0);
   marcado->Colgar();
-  marcado.reset();  // the program ends at once, as when the session closes
-  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  marcado.reset();  // el programa termina enseguida, como al cerrarse la sesión
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->ConexionesActivas().isEmpty(); }, 2000));
   EXPECT_EQ(Llamadas("DeactivateConnection"), QStringList{nuestra});
 }
 
-// NetworkManager restarting while a connection is metered: the last known state holds while it is
-// away; once back it is asked again, by the connection's uuid since the path may change.
+// NetworkManager se reinicia mientras se mide una conexión: mientras no está vale lo último que se
+// supo; cuando vuelve se le pregunta otra vez, por el uuid de la conexión, porque la ruta puede cambiar.
 struct Reinicio {
   const char* caso;
   bool vuelveConLaLinea;
@@ -413,20 +416,20 @@ TEST_P(ReinicioDelServicio, MientrasNoEstaValeLoUltimoQueSeSupoYAlVolverSeLePreg
   Iniciar();
   Guardar("Proveedor de prueba");
   ASSERT_TRUE(marcado->Marcar());
-  const QString rutaVieja = nm->activeConnections().value(0);
-  ASSERT_TRUE(nm->stopService());
+  const QString rutaVieja = nm->ConexionesActivas().value(0);
+  ASSERT_TRUE(nm->PararServicio());
   Procesar(300);
   EXPECT_TRUE(marcado->EstaConectado());
   if (caso.colgarMientrasNoEsta) marcado->Colgar();
 
-  ASSERT_TRUE(nm->startService());
-  Procesar(100);  // the service takes its name before it lists what it kept
+  ASSERT_TRUE(nm->ArrancarServicio());
+  Procesar(100);  // el servicio toma su nombre antes de anunciar lo que conservó
   EXPECT_EQ(marcado->EstaConectado(), !caso.colgarMientrasNoEsta);
-  // The restarted service numbers its connections anew: another one gets our old path, and goes down.
+  // El servicio reiniciado numera de nuevo sus conexiones: otra recibe nuestra ruta vieja, y se cae.
   const QString otra = Activada(Guardar("Otra", "802-3-ethernet"));
   ASSERT_EQ(otra, rutaVieja);
-  QDBusMessage desactivar = QDBusMessage::createMethodCall(MockNetworkManager::kService, kManager,
-                                                           MockNetworkManager::kManagerIface, "DeactivateConnection");
+  QDBusMessage desactivar = QDBusMessage::createMethodCall(
+      NetworkManagerSimulado::kServicio, kRutaGestor, NetworkManagerSimulado::kInterfazGestor, "DeactivateConnection");
   desactivar << QVariant::fromValue(QDBusObjectPath(otra));
   ASSERT_EQ(nm->bus().call(desactivar).type(), QDBusMessage::ReplyMessage);
   Procesar(100);
@@ -434,21 +437,21 @@ TEST_P(ReinicioDelServicio, MientrasNoEstaValeLoUltimoQueSeSupoYAlVolverSeLePreg
 
   QString linea;
   if (caso.vuelveConLaLinea) {
-    linea = Activada(Guardar("Proveedor de prueba"));  // the line, under another path
-    Mock("SetGlobalConnectionState", {70u});
+    linea = Activada(Guardar("Proveedor de prueba"));  // la línea, con otra ruta
+    Ordenar("SetGlobalConnectionState", {70u});
   }
-  Procesar(1500);  // past the wait for the service to list its connections
+  Procesar(1500);  // pasada la espera a que el servicio anuncie sus conexiones
 
   if (caso.colgarMientrasNoEsta) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList({otra, linea}); }, 2000));
   } else if (caso.vuelveConLaLinea) {
     EXPECT_TRUE(marcado->EstaConectado());
-    // The signals of the new service reach the adapter: a drop is still noticed.
-    Mock("DropLine");
+    // Las señales del servicio nuevo llegan al adaptador: un corte se sigue notando.
+    Ordenar("CortarLinea");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
   } else {
     EXPECT_FALSE(marcado->EstaConectado());
-    // The program hangs up; should the line show up late after all, it is closed then.
+    // El programa cuelga; si al final la línea aparece tarde, se cierra entonces.
     marcado->Colgar();
     linea = Activada(Guardar("Proveedor de prueba"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Llamadas("DeactivateConnection") == QStringList({otra, linea}); }, 2000));
@@ -481,7 +484,7 @@ TEST_P(ActivacionQueRespondeTarde, AbandonarElMarcadoCierraLoQueActive) {
   const RespuestaTardia& caso = GetParam();
   Iniciar(Opciones(20, 300));
   Guardar("Proveedor de prueba");
-  Mock("SetAnswerDelay", {2500u, caso.creaAlResponder});
+  Ordenar("DemorarRespuesta", {2500u, caso.creaAlResponder});
   if (caso.desdeElProgreso) {
     progreso.alMostrar = [](ProgresoGrabado& cuadro) { QTimer::singleShot(300, [&cuadro] { cuadro.Cancelar(); }); };
   } else {
@@ -502,8 +505,8 @@ TEST_P(ActivacionQueRespondeTarde, AbandonarElMarcadoCierraLoQueActive) {
   }
   // Cuando por fin llega la respuesta, no queda nada abierto.
   Procesar(caso.destruirEnseguida ? 200 : 2800);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 3000))
-      << nm->activeConnections().join(", ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->ConexionesActivas().isEmpty(); }, 3000))
+      << nm->ConexionesActivas().join(", ").toStdString();
   EXPECT_EQ(EstadoGlobal(), 20u);
   EXPECT_FALSE(Llamadas("DeactivateConnection").isEmpty());
 }
@@ -519,12 +522,12 @@ INSTANTIATE_TEST_SUITE_P(MarcadoNm, ActivacionQueRespondeTarde,
 // Cuando la aplicación termina su bucle (QCoreApplication::quit, como hace el programa ante una
 // señal), cada exec anidado vuelve enseguida: las esperas del marcado deben terminar, no girar.
 // `pausarServicio`: el servicio no contesta ni la primera llamada del marcado.
-void SalirDuranteElMarcado(MarcadoNetworkManager& marcado, MockNetworkManager& nm, bool pausarServicio) {
+void SalirDuranteElMarcado(MarcadoNetworkManager& marcado, NetworkManagerSimulado& nm, bool pausarServicio) {
   bool resultado = true;
   bool volvio = false;
   QElapsedTimer reloj;
   if (pausarServicio) {
-    ASSERT_EQ(::kill(static_cast<pid_t>(nm.mockPid()), SIGSTOP), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(nm.pidServicio()), SIGSTOP), 0);
   }
   QTimer::singleShot(0, [&] {
     reloj.start();
@@ -537,7 +540,7 @@ void SalirDuranteElMarcado(MarcadoNetworkManager& marcado, MockNetworkManager& n
   QCoreApplication::exec();
   cpu = std::clock() - cpu;
   const qint64 tardo = reloj.elapsed();
-  if (pausarServicio) ::kill(static_cast<pid_t>(nm.mockPid()), SIGCONT);
+  if (pausarServicio) ::kill(static_cast<pid_t>(nm.pidServicio()), SIGCONT);
   EXPECT_TRUE(volvio);
   EXPECT_FALSE(resultado);
   EXPECT_LT(tardo, 1500);
@@ -547,11 +550,11 @@ void SalirDuranteElMarcado(MarcadoNetworkManager& marcado, MockNetworkManager& n
 TEST_F(MarcadoNm, SalirDeLaAplicacionMientrasSeEsperaLaConexionTerminaEnseguidaYLaCierra) {
   Iniciar();
   Guardar("Proveedor de prueba");
-  ResultadoDelMarcado("hang");
+  ResultadoDelMarcado("trabarse");
   SalirDuranteElMarcado(*marcado, *nm, false);
   EXPECT_TRUE(dialogos.mensajes.empty());
   marcado.reset();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->activeConnections().isEmpty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nm->ConexionesActivas().isEmpty(); }, 2000));
   EXPECT_EQ(Llamadas("DeactivateConnection").size(), 1);
 }
 
@@ -564,7 +567,7 @@ TEST_F(MarcadoNm, SalirDeLaAplicacionMientrasElServicioNoContestaNiLaPrimeraLlam
   marcado.reset();
   Procesar(500);
   EXPECT_TRUE(Llamadas("ActivateConnection").isEmpty());
-  EXPECT_TRUE(nm->activeConnections().isEmpty());
+  EXPECT_TRUE(nm->ConexionesActivas().isEmpty());
 }
 
 // Un servicio que contesta con otros tipos que los de NetworkManager, llamada por llamada: un aviso
@@ -573,7 +576,7 @@ enum class Despues { Falla, MarcaLaOtra, Marca, Cuelga };
 
 struct RespuestaEquivocada {
   const char* caso;
-  const char* destino;  // manager, settings, connection, active, o "Rara": solo esa conexión
+  const char* destino;  // gestor, ajustes, conexion, activa, o "Rara": solo esa conexión
   const char* metodo;
   const char* tipo;
   Despues despues;
@@ -589,16 +592,16 @@ const char kInesperada[] =
 
 TEST_P(ServicioQueRespondeMal, DaUnAvisoClaroODejaDeLadoLaConexionSinCaer) {
   const RespuestaEquivocada& caso = GetParam();
-  nm = std::make_unique<MockNetworkManager>(Opciones(20, 100));
+  nm = std::make_unique<NetworkManagerSimulado>(Opciones(20, 100));
   ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
   Guardar("Buena", "gsm", 1600000000);
   const QString rara = Guardar("Rara", "gsm", 1700000000);
   const bool soloLaRara = std::string(caso.destino) == "Rara";
   const QString destino = soloLaRara ? rara : QString::fromLatin1(caso.destino);
-  if (std::string(caso.destino) == "active") Mock("SetAnnounceActive", {false});  // así se leen con GetAll
-  Mock("AnswerWrongly", {destino, QString::fromLatin1(caso.metodo), QString::fromLatin1(caso.tipo)});
+  if (std::string(caso.destino) == "activa") Ordenar("AnunciarActivas", {false});  // así se leen con GetAll
+  Ordenar("ResponderMal", {destino, QString::fromLatin1(caso.metodo), QString::fromLatin1(caso.tipo)});
   // El adaptador nace con el servicio ya así: también su primera lectura, al construirse.
-  marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->newConnection());
+  marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion());
   PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 20s, 1s);
   Procesar(100);
 
@@ -632,39 +635,38 @@ TEST_P(ServicioQueRespondeMal, DaUnAvisoClaroODejaDeLadoLaConexionSinCaer) {
 INSTANTIATE_TEST_SUITE_P(
     MarcadoNm, ServicioQueRespondeMal,
     ::testing::Values(
-        RespuestaEquivocada{"EstadoComoTexto", "manager", "Get", "s", Despues::Falla, kInesperada},
-        RespuestaEquivocada{"EstadoComoVarianteDeTextos", "manager", "Get", "v:as", Despues::Falla, kInesperada},
-        RespuestaEquivocada{"ListaComoDiccionario", "settings", "ListConnections", "a{sv}", Despues::Falla,
+        RespuestaEquivocada{"EstadoComoTexto", "gestor", "Get", "s", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"EstadoComoVarianteDeTextos", "gestor", "Get", "v:as", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"ListaComoDiccionario", "ajustes", "ListConnections", "a{sv}", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"ListaComoTexto", "ajustes", "ListConnections", "s", Despues::Falla, kInesperada},
+        RespuestaEquivocada{"AjustesComoDiccionarioSimple", "conexion", "GetSettings", "a{sv}", Despues::Falla,
                             kInesperada},
-        RespuestaEquivocada{"ListaComoTexto", "settings", "ListConnections", "s", Despues::Falla, kInesperada},
-        RespuestaEquivocada{"AjustesComoDiccionarioSimple", "connection", "GetSettings", "a{sv}", Despues::Falla,
+        RespuestaEquivocada{"AjustesComoDiccionarioDeEnteros", "conexion", "GetSettings", "a{sai}", Despues::Falla,
                             kInesperada},
-        RespuestaEquivocada{"AjustesComoDiccionarioDeEnteros", "connection", "GetSettings", "a{sai}", Despues::Falla,
-                            kInesperada},
-        RespuestaEquivocada{"AjustesConCamposDeOtroTipo", "connection", "GetSettings", "a{sa{sv}}", Despues::Falla,
+        RespuestaEquivocada{"AjustesConCamposDeOtroTipo", "conexion", "GetSettings", "a{sa{sv}}", Despues::Falla,
                             kInesperada},
         RespuestaEquivocada{"UnaConexionConAjustesRarosSeDejaDeLado", "Rara", "GetSettings", "a{sai}",
                             Despues::MarcaLaOtra, ""},
-        RespuestaEquivocada{"ActivacionComoTexto", "manager", "ActivateConnection", "s", Despues::Falla,
+        RespuestaEquivocada{"ActivacionComoTexto", "gestor", "ActivateConnection", "s", Despues::Falla,
                             "No se pudo conectar con Rara: NetworkManager respondió de una forma inesperada."},
-        RespuestaEquivocada{"ActivacionSinRespuesta", "manager", "ActivateConnection", "", Despues::Falla,
+        RespuestaEquivocada{"ActivacionSinRespuesta", "gestor", "ActivateConnection", "", Despues::Falla,
                             "No se pudo conectar con Rara: NetworkManager respondió de una forma inesperada."},
-        RespuestaEquivocada{"ConexionActivaComoTexto", "active", "GetAll", "s", Despues::Marca, ""},
-        RespuestaEquivocada{"ConexionActivaComoDiccionarioDeEnteros", "active", "GetAll", "a{sai}", Despues::Marca, ""},
-        RespuestaEquivocada{"DesactivacionComoTexto", "manager", "DeactivateConnection", "s", Despues::Cuelga, ""}),
+        RespuestaEquivocada{"ConexionActivaComoTexto", "activa", "GetAll", "s", Despues::Marca, ""},
+        RespuestaEquivocada{"ConexionActivaComoDiccionarioDeEnteros", "activa", "GetAll", "a{sai}", Despues::Marca, ""},
+        RespuestaEquivocada{"DesactivacionComoTexto", "gestor", "DeactivateConnection", "s", Despues::Cuelga, ""}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 TEST_F(MarcadoNm, SenalesConOtrosTiposNoCambianNadaNiHacenCaer) {
   Iniciar();
   Guardar("Proveedor de prueba");
   ASSERT_TRUE(marcado->Marcar());
-  const QString nuestra = nm->activeConnections().value(0);
+  const QString nuestra = nm->ConexionesActivas().value(0);
   ASSERT_FALSE(nuestra.isEmpty());
-  Mock("EmitWrongSignals", {QVariant::fromValue(QDBusObjectPath(nuestra))});
+  Ordenar("EmitirSenalesDeOtrosTipos", {QVariant::fromValue(QDBusObjectPath(nuestra))});
   Procesar(300);
   EXPECT_TRUE(marcado->EstaConectado());
   // Las señales buenas siguen llegando.
-  nm->mock("DropLine");
+  nm->Ordenar("CortarLinea");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !marcado->EstaConectado(); }, 1000));
 }
 
@@ -672,11 +674,11 @@ TEST_F(MarcadoNm, AlVolverElServicioConRespuestasDeOtrosTiposNoCaeYDaLaLineaPorT
   Iniciar();
   Guardar("Proveedor de prueba");
   ASSERT_TRUE(marcado->Marcar());
-  ASSERT_TRUE(nm->stopService());
-  ASSERT_TRUE(nm->startService());
+  ASSERT_TRUE(nm->PararServicio());
+  ASSERT_TRUE(nm->ArrancarServicio());
   // El servicio nuevo contesta mal lo que el adaptador le pregunta para encontrar su conexión.
-  Mock("AnswerWrongly", {"manager", "Get", "v:a{sv}"});
-  Mock("AnswerWrongly", {"active", "GetAll", "s"});
+  Ordenar("ResponderMal", {"gestor", "Get", "v:a{sv}"});
+  Ordenar("ResponderMal", {"activa", "GetAll", "s"});
   // Cada cambio de las conexiones activas lo hace volver a buscar.
   Activada(Guardar("Proveedor de prueba"));
   Procesar(300);
