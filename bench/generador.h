@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-// A realistic activity.log: one to four connections a day going back in time, each a few minutes to a
-// few hours long, at the default peak price.
+// Un activity.log verosímil: de una a cuatro conexiones por día hacia atrás en el tiempo, cada una de
+// unos minutos a unas horas, al precio de hora alta predeterminado.
 std::string GenerarRegistro(std::size_t registros);
 
-// Writes it into a fresh temporary file and returns the path.
+// Lo escribe en un archivo temporal nuevo y devuelve la ruta.
 std::string EscribirRegistroTemporal(std::size_t registros);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The core's share of opening the report: reading the log, against the floor of any reader.
+// La parte del núcleo al abrir el informe: leer el registro, contra el piso de cualquier lector.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,8 +14,8 @@
 
 namespace {
 
-// A generated activity.log of n records in a temporary file, written once per size: every repetition
-// reads the same file.
+// Un activity.log generado de n registros en un archivo temporal, escrito una vez por tamaño: cada
+// repetición lee el mismo archivo.
 const std::string& Archivo(std::size_t n) {
   struct Temporal {
     explicit Temporal(std::size_t registros) : ruta(EscribirRegistroTemporal(registros)) {}
@@ -46,7 +46,7 @@ std::size_t ContarSaltos(const std::string& texto) {
   return lineas;
 }
 
-// The floor of any reader: finding the line breaks in bytes already in memory.
+// El piso de cualquier lector: encontrar los saltos de línea en bytes que ya están en memoria.
 void BM_BuscarSaltos(benchmark::State& state) {
   const std::string& texto = Texto(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -71,15 +71,15 @@ class ContadorDeSaltos final : public ReceptorDeArchivo {
   std::size_t lineas = 0;
 };
 
-// The same scan, but reading the file first through the program's own file adapter, as the reader
-// must: part by part, as the reader gets it.
+// La misma búsqueda, pero leyendo antes el archivo por el propio adaptador de archivos del programa,
+// como debe hacerlo el lector: parte por parte, como le llega.
 void BM_LeerYBuscarSaltos(benchmark::State& state) {
   const std::string& ruta = Archivo(static_cast<std::size_t>(state.range(0)));
   DiscoPosix disco;
   for (auto _ : state) {
     ContadorDeSaltos contador;
     if (disco.LeerPorPartes(ruta, kMaximoRegistro, contador).resultado != LecturaArchivo::Resultado::Leido)
-      state.SkipWithError("not read");
+      state.SkipWithError("no se leyó");
     benchmark::DoNotOptimize(contador.lineas);
   }
   state.counters["registros/s"] =
@@ -91,7 +91,7 @@ void BM_LeerRegistros(benchmark::State& state) {
   DiscoPosix disco;
   for (auto _ : state) {
     const LecturaRegistros l = LeerRegistros(disco, ruta);
-    if (l.registros.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("records lost");
+    if (l.registros.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("se perdieron registros");
     benchmark::DoNotOptimize(l.registros.data());
   }
   state.counters["registros/s"] =

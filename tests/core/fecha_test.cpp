@@ -32,7 +32,7 @@ TEST(FormatoFecha, DiasCalendarioCuentaMedianoches) {
   EXPECT_EQ(DiasCalendario(CrearFechaHora(2025, 3, 1), d), 365);
 }
 
-// The time of day is read eight characters at a time; every one of them must still be checked.
+// La hora del día se lee de a ocho caracteres; igual hay que revisar cada uno.
 TEST(FormatoFecha, CadaHoraSeLeeYCadaLetraFueraDeLugarSeRechaza) {
   const FechaHora dia = CrearFechaHora(2026, 1, 2);
   for (int h = 0; h < 100; ++h) {
@@ -57,7 +57,7 @@ TEST(FormatoFecha, CadaHoraSeLeeYCadaLetraFueraDeLugarSeRechaza) {
       texto[i] = static_cast<char>(c);
       if (texto == valida) continue;
       const auto leida = LeerFechaArchivo(texto);
-      // Another digit in a place of a digit may still be a date; nothing else is.
+      // Otra cifra en el lugar de una cifra todavía puede ser una fecha; nada más lo es.
       const bool cifraPorCifra = std::isdigit(static_cast<unsigned char>(valida[i])) && std::isdigit(c);
       if (!cifraPorCifra) {
         ASSERT_FALSE(leida.has_value()) << i << ": " << c;
@@ -68,7 +68,8 @@ TEST(FormatoFecha, CadaHoraSeLeeYCadaLetraFueraDeLugarSeRechaza) {
   }
 }
 
-// Days are counted with unsigned arithmetic for speed; they must match the calendar for every year.
+// Los días se cuentan con aritmética sin signo, por velocidad; deben coincidir con el calendario en
+// cada año.
 TEST(FormatoFecha, LosDiasCoincidenConElCalendarioEnTodosLosAnios) {
   using namespace std::chrono;
   for (int anio = 0; anio <= 9999; ++anio) {

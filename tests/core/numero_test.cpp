@@ -59,12 +59,12 @@ TEST(FormatoNumero, ImporteMostradoEsElImporteConDosDecimales) {
   EXPECT_EQ(ImporteMostrado(2.375f), 2.38f);
 }
 
-// The summary adds each amount as shown: written with two decimals and read back. The core does
-// it with arithmetic; it must give what the text round trip gives, for every kind of float.
+// El resumen suma cada importe como se muestra: escrito con dos decimales y vuelto a leer. El núcleo
+// lo hace con aritmética; debe dar lo que da la vuelta por el texto, para cualquier clase de float.
 TEST(FormatoNumero, ImporteMostradoEsElTextoConDosDecimalesVueltoALeer) {
   const auto porTexto = [](float importe) {
     double valor = importe;
-    // A tie at two decimals is an odd multiple of 1/8; the regional format takes it away from zero.
+    // Un empate a dos decimales es un múltiplo impar de 1/8; el formato regional lo aleja del cero.
     const double octavos = valor * 8;
     if (octavos == std::floor(octavos) && std::fmod(octavos, 2) != 0) valor += valor > 0 ? 1e-9 : -1e-9;
     char texto[64];
@@ -91,8 +91,9 @@ TEST(FormatoNumero, ImporteMostradoEsElTextoConDosDecimalesVueltoALeer) {
   }
 }
 
-// The reader converts decimals of up to 19 digits itself; it must give exactly what from_chars gives,
-// also for the nine-digit costs the writer produces and for values that fall right between two floats.
+// El lector convierte por su cuenta los decimales de hasta 19 cifras; debe dar exactamente lo que da
+// from_chars, también con los gastos de nueve cifras que escribe el escritor y con valores que caen
+// justo entre dos floats.
 TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
   const auto comparar = [](const std::string& texto) {
     float esperado = 0;
@@ -114,7 +115,7 @@ TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
     }
     comparar(texto);
   }
-  // What the writer leaves: the shortest text of each cost, often eight or nine digits.
+  // Lo que deja el escritor: el texto más corto de cada gasto, a menudo de ocho o nueve cifras.
   for (const float precio : {0.0125f, 0.0118f, 0.0333f}) {
     for (int minutos = 0; minutos < 20000; ++minutos) {
       comparar(TextoDecimalArchivo(static_cast<float>(static_cast<double>(precio) * minutos)));
@@ -122,14 +123,15 @@ TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
   }
   std::uniform_int_distribution<uint32_t> bits(0, 0x7F7FFFFF);
   for (int caso = 0; caso < 100000; ++caso) comparar(TextoDecimalArchivo(std::bit_cast<float>(bits(azar))));
-  // Halfway between two floats, and just either side: from 2^24 on, odd integers are halfway.
+  // A mitad de camino entre dos floats, y apenas a cada lado: desde 2^24, los enteros impares están
+  // a mitad de camino.
   for (const char* texto : {"16777217", "16777217.0", "16777219", "33554434", "33554438", "16777217.00000001",
                             "16777216.99999999", "0.500000029802322387695312", "1.00000005960464477539"}) {
     comparar(texto);
   }
   for (uint32_t n = (1u << 24) + 1; n < (1u << 24) + 20001; n += 2) comparar(std::to_string(n));
-  // Sixteen or seventeen digits next to a halfway point round to it in double, though the text
-  // is on one side of it: only the full conversion gets those right.
+  // Dieciséis o diecisiete cifras junto a un punto medio se redondean a él en double, aunque el texto
+  // esté de un lado: solo la conversión completa acierta con esos.
   std::uniform_real_distribution<float> exponente(-3.0f, 7.0f);
   for (int caso = 0; caso < 50000; ++caso) {
     const float f = std::pow(10.0f, exponente(azar));

@@ -383,8 +383,8 @@ TEST(FormatoRegistro, MarcaUtf8AlPrincipioNoEstropeaLaPrimeraLinea) {
   EXPECT_EQ(l.lineasIlegibles, 0u);
 }
 
-// Lines in the writer's own form are read without looking for their end first; how a line ends
-// must still decide as it does for any other line.
+// Las líneas con la forma propia del escritor se leen sin buscar antes su final; cómo termina una
+// línea debe decidir igual que en cualquier otra.
 TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
   const std::string linea = "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15";
   struct Caso {

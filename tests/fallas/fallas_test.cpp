@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Faults of the disk and of the files, on real files: whatever happens, the hang-up completes,
-// nothing already on disk is harmed, and a record that could not be written reaches the user.
+// Fallas del disco y de los archivos, con archivos de verdad: pase lo que pase, el corte termina,
+// nada de lo que ya estaba en el disco se estropea y un registro que no se pudo escribir le llega al
+// usuario.
 // Las mismas pruebas corren en Windows bajo wine (tests/wine/), contra el adaptador de archivos de Windows.
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ const std::string kPrevio =
     "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625\r\n"
     "#2026-12-21 10:00:00#,#2026-12-21 10:01:00#,1,0.0125\r\n";
 
-// The core with real files and fakes for everything else.
+// El núcleo con archivos de verdad y falsos para todo lo demás.
 struct Programa {
   MarcadoFalso marcado;
   TemporizadorFalso temporizador;
@@ -62,7 +63,7 @@ struct Programa {
     dialogos.respuestas = {"0,0125", "0,0118"};
     Arrancar(estado, vista, puertos, Directorios{directorio, datos, instalado});
   }
-  // A connection of the given length, hung up by the user.
+  // Una conexión del largo dado, cortada por el usuario.
   void Conexion(std::chrono::seconds duracion) {
     Conectar(estado, vista, puertos);
     for (auto s = 0s; s < duracion; s += 1s) {
@@ -742,7 +743,7 @@ TEST(Fallas, CienMilLineasConBasuraIntercalada) {
         momento += std::chrono::minutes{37};
         const RegistroSesion r{momento, momento + std::chrono::minutes{12}, 12, 0.15f};
         std::string linea = TextoRegistro(r);
-        if (azar() % 3 == 0) linea.erase(linea.size() - 2, 1);  // LF only
+        if (azar() % 3 == 0) linea.erase(linea.size() - 2, 1);  // solo LF
         texto += linea;
         esperados.push_back(r);
       }
@@ -854,8 +855,9 @@ int wmain(int argc, wchar_t** argv) {
   return RUN_ALL_TESTS();
 }
 #else
-// File permissions mean nothing to root: started as root, the tests run as an ordinary user. That
-// user may not reach the build tree (a clone under /root), so it runs a copy of this program.
+// Para root los permisos de los archivos no valen: arrancadas como root, las pruebas corren como un
+// usuario común. Ese usuario puede no alcanzar el árbol de compilación (un clon bajo /root), así que
+// corre una copia de este programa.
 int ComoUsuarioComun(int argc, char** argv) {
   std::string plantilla = (fs::temp_directory_path() / "cronotasa-fallas-XXXXXX").string();
   if (!::mkdtemp(plantilla.data())) {

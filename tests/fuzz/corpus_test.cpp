@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Replays every fuzzing input kept in the repository (seeds and past findings) in the ordinary build.
+// Repite en la construcción de siempre cada entrada de fuzzing guardada en el repositorio (semillas
+// y hallazgos anteriores).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +28,7 @@ void Repetir(const char* objetivo, Comprobar comprobar) {
     ++casos;
     EXPECT_EQ(comprobar(Leer(entrada.path())), "") << entrada.path().filename();
   }
-  EXPECT_GT(casos, 0u) << "no corpus in " << dir;
+  EXPECT_GT(casos, 0u) << "no hay corpus en " << dir;
 }
 
 TEST(CorpusDeFuzzing, Tarifa) { Repetir("tarifa", propiedades::ComprobarTarifa); }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What must hold for any bytes given to the file readers; shared by the fuzz targets and by the
-// regression test that replays the corpus in the ordinary build.
+// Lo que debe valer para cualesquiera bytes que reciban los lectores de archivos; lo comparten los
+// objetivos de fuzzing y la prueba que repite el corpus en la construcción de siempre.
 
 #include <bit>
 #include <cstdint>
@@ -17,8 +17,9 @@
 
 namespace propiedades {
 
-// AgregarRegistro writes through the Disco port; this one keeps the file in memory, with the same
-// contract as the real adapters, so the round trip goes through the real writer at fuzzing speed.
+// AgregarRegistro escribe por el puerto Disco; este guarda el archivo en memoria, con el mismo
+// contrato que los adaptadores de verdad, así la ida y vuelta pasa por el escritor real a la velocidad
+// del fuzzing.
 class DiscoEnMemoria final : public Disco {
  public:
   std::map<std::string, std::string> archivos;
@@ -68,17 +69,17 @@ class DiscoEnMemoria final : public Disco {
 
 inline bool MismoFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-// Empty when the property holds; otherwise what broke.
+// Vacío cuando la propiedad vale; si no, lo que se rompió.
 inline std::string ComprobarTarifa(std::string_view bytes) {
   const auto leida = LeerTextoTarifa(bytes);
   if (!leida) return {};
   const std::string escrita = TextoTarifa(*leida);
-  if (escrita.find_first_of("eE") != std::string::npos) return "exponent written: " + escrita;
+  if (escrita.find_first_of("eE") != std::string::npos) return "se escribió un exponente: " + escrita;
   const auto releida = LeerTextoTarifa(escrita);
-  if (!releida) return "written tariff does not read back: " + escrita;
+  if (!releida) return "la tarifa escrita no se vuelve a leer: " + escrita;
   if (!MismoFloat(releida->sngPrecioAlta, leida->sngPrecioAlta) ||
       !MismoFloat(releida->sngPrecioBaja, leida->sngPrecioBaja)) {
-    return "tariff changed on the round trip: " + escrita;
+    return "la tarifa cambió en la ida y vuelta: " + escrita;
   }
   return {};
 }
@@ -115,15 +116,16 @@ inline bool MismosRegistros(const std::vector<RegistroSesion>& a, const std::vec
 
 inline std::string Comparar(const LecturaRegistros& lectura, const Esperado& esperado, const std::string& como) {
   if (lectura.lineasIlegibles != esperado.ilegibles || lectura.primeraIlegible != esperado.primera) {
-    return como + ": counts unreadable lines unlike the line reader";
+    return como + ": cuenta las líneas ilegibles distinto que la lectura línea por línea";
   }
-  if (!MismosRegistros(lectura.registros, esperado.registros)) return como + ": records differ from the line reader";
+  if (!MismosRegistros(lectura.registros, esperado.registros))
+    return como + ": los registros no son los de la lectura línea por línea";
   return {};
 }
 
 inline std::string ComprobarRegistros(std::string_view bytes) {
-  // The fast path for the writer's exact form must agree with the general one; a leading blank
-  // forces the general path.
+  // El atajo para la forma exacta del escritor debe coincidir con el camino general; un blanco al
+  // principio obliga al camino general.
   for (std::size_t inicio = 0; inicio <= bytes.size();) {
     std::size_t fin = bytes.find('\n', inicio);
     if (fin == std::string_view::npos) fin = bytes.size();
@@ -132,31 +134,32 @@ inline std::string ComprobarRegistros(std::string_view bytes) {
     const auto directa = LeerLineaRegistro(linea);
     const auto general = LeerLineaRegistro(" " + std::string(linea));
     if (directa.has_value() != general.has_value() || (directa && !MismosRegistros({*directa}, {*general}))) {
-      return "fast and general line readers disagree on: " + std::string(linea);
+      return "la lectura rápida y la general de una línea no coinciden en: " + std::string(linea);
     }
     inicio = fin + 1;
   }
 
   const LecturaRegistros lectura = LeerTextoRegistros(bytes);
-  if ((lectura.lineasIlegibles == 0) != (lectura.primeraIlegible == 0)) return "inconsistent unreadable count";
+  if ((lectura.lineasIlegibles == 0) != (lectura.primeraIlegible == 0))
+    return "la cuenta de ilegibles no concuerda con la primera";
 
-  // The text reader takes the writer's lines without looking for their end first: it must read
-  // exactly what splitting the text into lines and reading each through the general path reads.
+  // El lector de texto toma las líneas del escritor sin buscar antes su final: debe leer exactamente
+  // lo que se lee partiendo el texto en líneas y leyendo cada una por el camino general.
   const Esperado esperado = LineaPorLinea(bytes, kLargoMaximoDeLinea);
-  if (auto error = Comparar(lectura, esperado, "text reader"); !error.empty()) return error;
+  if (auto error = Comparar(lectura, esperado, "lector de texto"); !error.empty()) return error;
 
   DiscoEnMemoria disco;
   for (const RegistroSesion& r : lectura.registros) {
-    if (AgregarRegistro(disco, "activity.log", r)) return "in-memory append failed";
+    if (AgregarRegistro(disco, "activity.log", r)) return "falló agregar en memoria";
   }
   const std::string& escrito = disco.archivos["activity.log"];
-  if (escrito.find_first_of("eE") != std::string::npos) return "exponent written";
+  if (escrito.find_first_of("eE") != std::string::npos) return "se escribió un exponente";
   const LecturaRegistros releida = LeerTextoRegistros(escrito);
-  if (releida.lineasIlegibles != 0) return "a written record does not read back";
-  if (releida.registros.size() != lectura.registros.size()) return "record count changed";
+  if (releida.lineasIlegibles != 0) return "un registro escrito no se vuelve a leer";
+  if (releida.registros.size() != lectura.registros.size()) return "cambió la cantidad de registros";
   for (std::size_t i = 0; i < releida.registros.size(); ++i) {
     if (!MismosRegistros({lectura.registros[i]}, {releida.registros[i]})) {
-      return "record " + std::to_string(i) + " changed on the round trip";
+      return "el registro " + std::to_string(i) + " cambió en la ida y vuelta";
     }
   }
   return {};
@@ -173,15 +176,15 @@ inline std::string ComprobarRegistrosPorPartes(std::string_view bytes) {
   disco.archivos["activity.log"] = std::string(bytes);
   for (const std::size_t parte : {std::size_t{1}, std::size_t{2} + byte(0) % 61}) {
     disco.parte = parte;
-    if (auto error = Comparar(LeerRegistros(disco, "activity.log"), esperado, "reader in parts"); !error.empty())
-      return error + " of " + std::to_string(parte);
+    if (auto error = Comparar(LeerRegistros(disco, "activity.log"), esperado, "lector por partes"); !error.empty())
+      return error + " (partes de " + std::to_string(parte) + ")";
   }
   const std::size_t corto = 1 + byte(0) % 97;
   const std::size_t parte = 1 + byte(1) % 13;
   LectorRegistros lector(corto);
   for (std::size_t i = 0; i < bytes.size(); i += parte) lector.Recibir(bytes.substr(i, parte));
-  if (auto error = Comparar(lector.Terminar(), LineaPorLinea(bytes, corto), "reader with short lines"); !error.empty())
-    return error + " (at most " + std::to_string(corto) + ", parts of " + std::to_string(parte) + ")";
+  if (auto error = Comparar(lector.Terminar(), LineaPorLinea(bytes, corto), "lector con líneas cortas"); !error.empty())
+    return error + " (a lo sumo " + std::to_string(corto) + ", partes de " + std::to_string(parte) + ")";
   return {};
 }
 

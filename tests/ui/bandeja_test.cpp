@@ -457,7 +457,7 @@ void BandejaTest::sinAvisoCuandoCortaElUsuario() {
 int main(int argc, char** argv) {
   XvfbServer x;
   if (!x.Start("640x480x24") || !x.StartTray()) {
-    std::fprintf(stderr, "could not start Xvfb and trayer\n");
+    std::fprintf(stderr, "no se pudo arrancar Xvfb y trayer\n");
     return 1;
   }
   int rc = 0;

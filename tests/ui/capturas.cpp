@@ -35,7 +35,7 @@ void Capturar(const QString& nombre) {
   const QPixmap pantalla = QGuiApplication::primaryScreen()->grabWindow(0);
   const QString ruta = destino.filePath(nombre);
   if (!pantalla.save(ruta)) {
-    std::fprintf(stderr, "could not write %s\n", qPrintable(ruta));
+    std::fprintf(stderr, "no se pudo escribir %s\n", qPrintable(ruta));
     todoBien = false;
   }
 }
@@ -55,7 +55,7 @@ const QByteArray kRegistroDeMuestra =
 void Guardar(const QImage& imagen, const QString& nombre) {
   const QString ruta = destino.filePath(nombre);
   if (!imagen.save(ruta)) {
-    std::fprintf(stderr, "could not write %s\n", qPrintable(ruta));
+    std::fprintf(stderr, "no se pudo escribir %s\n", qPrintable(ruta));
     todoBien = false;
   }
 }
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   }
   XvfbServer x;
   if (!x.Start("640x480x24") || !x.StartTray() || !x.StartWindowManager()) {
-    std::fprintf(stderr, "could not start Xvfb, trayer and openbox\n");
+    std::fprintf(stderr, "no se pudo arrancar Xvfb, trayer y openbox\n");
     return 1;
   }
   {

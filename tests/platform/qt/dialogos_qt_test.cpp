@@ -54,13 +54,13 @@ TEST(DialogosQt, PedirTextoAceptadoSinCambiosDevuelveLaPropuestaYCancelarDevuelv
     ASSERT_EQ(vigia.vistos().size(), 1u);
   }
   {
-    // Escape is a cancel too.
+    // Escape también cancela.
     VigiaDeCuadros vigia;
     vigia.Responder("PedirTexto", [](QWidget* cuadro) { QTest::keyClick(cuadro, Qt::Key_Escape); });
     EXPECT_EQ(dialogos.PedirTexto("¿Cuánto?", "Configurando", "0,0118"), std::nullopt);
   }
   {
-    // An emptied answer is an answer, not a cancel.
+    // Una respuesta vaciada es una respuesta, no un «Cancelar».
     VigiaDeCuadros vigia;
     vigia.Responder("PedirTexto", [](QWidget* cuadro) {
       cuadro->findChild<QLineEdit*>()->clear();

@@ -29,7 +29,7 @@ struct CasoImporte {
   const char* texto;
 };
 
-// es_ES does not group four-digit integers (1234,50) but groups longer ones (12.345,50).
+// es_ES no agrupa los enteros de cuatro cifras (1234,50) pero sí los más largos (12.345,50).
 const CasoImporte kImportes[] = {
     {"es_AR", 0.04f, "0,04"},        {"es_AR", 0.0f, "0,00"},          {"es_AR", 1234.5f, "1.234,50"},
     {"es_AR", -0.04f, "-0,04"},      {"es_AR", 12345.5f, "12.345,50"}, {"es_AR", 1234567.25f, "1.234.567,25"},
@@ -89,7 +89,7 @@ const CasoLectura kLecturas[] = {
     {"es_AR", "  0,5 ", 0.5f},
     {"es_AR", "-0,04", -0.04f},
     {"es_AR", "0", 0.0f},
-    // A period is the group separator here: "0.0125" is not a number, rather than silently 125.
+    // Aquí el punto separa los miles: "0.0125" no es un número, en vez de ser 125 sin avisar.
     {"es_AR", "0.0125", std::nullopt},
     {"es_AR", "12.34,5", std::nullopt},
     {"es_AR", "", std::nullopt},
@@ -241,7 +241,7 @@ const CasoFecha kFechas[] = {
     {"es_AR", CrearFechaHora(2024, 1, 2, 0, 0, 0), "2/1/24"},
     {"es_AR", CrearFechaHora(2024, 1, 2, 0, 0, 1), "2/1/24 00:00:01"},
     {"es_AR", CrearFechaHora(2024, 1, 2, 23, 59, 59), "2/1/24 23:59:59"},
-    // es_ES's long time format is "H:mm:ss (t)": neither the zone nor its brackets may show.
+    // El formato largo de hora de es_ES es "H:mm:ss (t)": no debe verse ni la zona ni sus paréntesis.
     {"es_ES", CrearFechaHora(2024, 1, 2, 3, 4, 5), "2/1/24 3:04:05"},
     {"es_ES", CrearFechaHora(2024, 1, 2, 0, 0, 0), "2/1/24"},
     {"en_US", CrearFechaHora(2024, 1, 2, 3, 4, 5), "1/2/24 3:04:05 AM"},
@@ -256,8 +256,8 @@ TEST(RegionalQt, TextoFechaHoraConFechaCortaYHoraConSegundosSinZona) {
 }
 
 #ifndef _WIN32
-// The time zone of the machine must not move a logged time: a moment that the clock change skips
-// (or a midnight that does not exist locally) is shown as it was written.
+// La zona horaria de la máquina no debe mover una hora registrada: un momento que el cambio de hora
+// se saltea (o una medianoche que aquí no existe) se muestra como se escribió.
 class ConZonaHoraria {
  public:
   explicit ConZonaHoraria(const char* tz) {
@@ -308,9 +308,9 @@ TEST(RegionalQt, TextoNumeroEnSuFormaMasCorta) {
   }
 }
 
-// Many amounts, chosen where formatting goes wrong: exact half-cent ties (odd multiples of 1/8 are
-// exact in binary), what the meter produces (price × minutes in single precision), negatives, tiny,
-// huge and random values.
+// Muchos importes, elegidos donde el formato se equivoca: empates exactos de medio centavo (los
+// múltiplos impares de 1/8 son exactos en binario), lo que produce el medidor (precio × minutos en
+// precisión simple), negativos, diminutos, enormes y al azar.
 std::vector<float> ImportesDePrueba() {
   std::vector<float> valores;
   for (int k = -20000; k <= 20000; ++k) valores.push_back(static_cast<float>(k) / 8.0f);

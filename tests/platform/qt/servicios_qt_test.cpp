@@ -33,7 +33,7 @@ TEST(TemporizadorQt, EsUnTemporizadorPrecisoQueLateCadaSegundo) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return latidos.size() >= 2; }, 3000));
   temporizador.Detener();
   EXPECT_FALSE(temporizador.EstaActivo());
-  // Repeating, the first tick a second after the start.
+  // Se repite, y el primer pulso llega un segundo después de arrancar.
   EXPECT_GE(latidos[0], 995);
   EXPECT_LT(latidos[0], 1150);
   EXPECT_GE(latidos[1] - latidos[0], 950);
