@@ -275,6 +275,9 @@ class Encierro:
         self.otro = self._lanzar('espacio-otro', ['/usr/bin/unshare', '--net', '/bin/sh', '-c', 'exec sleep infinity'])
         self.procesos += [self.red, self.otro]
         self._esperar_montajes()
+        # El otro extremo de los veth va al espacio de `otro`: hasta que unshare lo haya creado, su pid
+        # todavía está en el de la máquina, y el veth iría a parar ahí.
+        self._esperar_espacio_propio(self.otro, 'espacio-otro')
         for nm_lado, otro_lado in ((LAN, LAN_OTRO), (DSL, DSL_OTRO)):
             self._ip(self.red, 'link', 'add', nm_lado, 'type', 'veth', 'peer', 'name', otro_lado,
                      'netns', str(self.otro.pid))
@@ -298,6 +301,21 @@ class Encierro:
                 pass
             time.sleep(0.01)
         raise RuntimeError('los espacios de NetworkManager no quedaron listos')
+
+    def _esperar_espacio_propio(self, proceso, nombre):
+        limite = time.monotonic() + 10
+        propio = os.readlink('/proc/self/ns/net')
+        while time.monotonic() < limite:
+            if proceso.poll() is not None:
+                raise RuntimeError(f'no se pudo armar {nombre}: ' + _leer(self.ruta(nombre + '.log')))
+            try:
+                if (os.readlink(f'/proc/{proceso.pid}/ns/net') != propio
+                        and os.readlink(f'/proc/{proceso.pid}/exe').endswith('sleep')):
+                    return
+            except OSError:
+                pass
+            time.sleep(0.01)
+        raise RuntimeError(f'{nombre} no quedó en un espacio de red propio')
 
     def _terminar_lo_que_quede(self):
         '''Lo que sigue en el espacio de red de NetworkManager (un pppd que quedó de un
