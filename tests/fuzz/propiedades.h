@@ -6,66 +6,15 @@
 
 #include <bit>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "puertos.h"
+#include "disco_en_memoria.h"
 #include "registro.h"
 #include "tarifa.h"
 
 namespace propiedades {
-
-// AgregarRegistro escribe por el puerto Disco; este guarda el archivo en memoria, con el mismo
-// contrato que los adaptadores de verdad, así la ida y vuelta pasa por el escritor real a la velocidad
-// del fuzzing.
-class DiscoEnMemoria final : public Disco {
- public:
-  std::map<std::string, std::string> archivos;
-  std::size_t parte = 1 << 16;  // de a cuántos bytes entrega LeerPorPartes
-  bool Existe(const std::string& r) override { return archivos.count(r) != 0; }
-  LecturaArchivo Leer(const std::string& r, std::size_t maximo) override {
-    LecturaArchivo l;
-    if (!archivos.count(r)) {
-      l.resultado = LecturaArchivo::Resultado::NoExiste;
-    } else {
-      l.contenido = archivos[r].substr(0, maximo);
-      l.cortado = archivos[r].size() > maximo;
-    }
-    return l;
-  }
-  LecturaArchivo LeerPorPartes(const std::string& r, std::uint64_t maximo, ReceptorDeArchivo& receptor) override {
-    LecturaArchivo l;
-    if (!archivos.count(r)) {
-      l.resultado = LecturaArchivo::Resultado::NoExiste;
-      return l;
-    }
-    const std::string& a = archivos[r];
-    if (a.size() > maximo) {
-      l.resultado = LecturaArchivo::Resultado::DemasiadoGrande;
-      return l;
-    }
-    receptor.Tamanio(a.size());
-    for (std::size_t i = 0; i < a.size(); i += parte) receptor.Recibir(std::string_view(a).substr(i, parte));
-    return l;
-  }
-  std::optional<std::string> AgregarLinea(const std::string& r, std::string_view linea) override {
-    std::string& a = archivos[r];
-    if (!a.empty() && a.back() == '\r')
-      a += "\n";
-    else if (!a.empty() && a.back() != '\n')
-      a += "\r\n";
-    a.append(linea);
-    return std::nullopt;
-  }
-  std::optional<std::string> Reemplazar(const std::string& r, std::string_view c) override {
-    archivos[r] = std::string(c);
-    return std::nullopt;
-  }
-  bool PuedeEscribirEn(const std::string&) override { return true; }
-  std::optional<std::string> CrearDirectorio(const std::string&) override { return std::nullopt; }
-};
 
 inline bool MismoFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
