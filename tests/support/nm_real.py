@@ -49,10 +49,8 @@ enlace (70, con la comprobación de conectividad apagada); se activa sola al arr
 '''
 
 import argparse
-import ctypes
 import json
 import os
-import select
 import shutil
 import signal
 import subprocess
@@ -63,8 +61,12 @@ import uuid
 
 import dbus
 
+# El bus privado, los procesos que mueren con el lanzador y las órdenes por la entrada: lo mismo que
+# en el lanzador del NetworkManager simulado.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import nm_simulado  # noqa: E402  pylint: disable=wrong-import-position
+# pylint: disable=wrong-import-position
+from nm_simulado import (arrancar_bus, atender_ordenes, detener, esperar_que_deje_el_bus,  # noqa: E402
+                         ignorar_las_senales, lanzar, salir_con_las_senales)
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 PPPD_SUSTITUTO = os.path.join(AQUI, 'pppd_sustituto.py')
@@ -101,11 +103,8 @@ enabled=false
 level={nivel}
 '''
 
-_libc = ctypes.CDLL(None, use_errno=True)
-
-
-def _morir_con_el_padre():
-    _libc.prctl(1, signal.SIGTERM, 0, 0, 0)  # PR_SET_PDEATHSIG
+# Lo que tiene cada proceso de la prueba para terminar solo tras SIGTERM, antes de SIGKILL.
+GRACIA = 3.0
 
 
 class NoSePuede(Exception):
@@ -192,14 +191,7 @@ class Encierro:
         return os.path.join(self.dir, *partes)
 
     def _lanzar(self, nombre, cmd, **kw):
-        registro = open(self.ruta(nombre + '.log'), 'ab')  # pylint: disable=consider-using-with
-        try:
-            proc = subprocess.Popen(cmd, stdin=kw.pop('stdin', subprocess.DEVNULL),
-                                    stdout=kw.pop('stdout', registro), stderr=registro,
-                                    start_new_session=True, preexec_fn=_morir_con_el_padre, **kw)
-        finally:
-            registro.close()
-        return proc
+        return lanzar(cmd, self.ruta(nombre + '.log'), **kw)
 
     def preparar_archivos(self):
         conexiones = self.ruta('etc', 'conexiones')
@@ -221,18 +213,10 @@ class Encierro:
         os.chmod(self.ruta('pppd-ausente'), 0o644)
 
     def arrancar_bus(self):
-        config = self.ruta('bus.conf')
         # La ruta de un enchufe Unix no puede pasar de 107 bytes: el del bus va en una carpeta corta.
         self.dir_bus = tempfile.mkdtemp(prefix='cronotasa-nm-')
-        with open(config, 'w', encoding='utf-8') as f:
-            f.write(nm_simulado.CONFIGURACION_BUS.format(tipo='system', enchufe=os.path.join(self.dir_bus, 'bus')))
-        self.proc_bus = self._lanzar('bus', ['dbus-daemon', '--config-file=' + config, '--nofork',
-                                             '--print-address=1'], stdout=subprocess.PIPE)
-        listo, _, _ = select.select([self.proc_bus.stdout], [], [], 10)
-        linea = self.proc_bus.stdout.readline().decode().strip() if listo else ''
-        if not linea:
-            raise RuntimeError('dbus-daemon no arrancó')
-        self.direccion = linea
+        self.proc_bus, self.direccion = arrancar_bus(self.ruta('bus.conf'), os.path.join(self.dir_bus, 'bus'),
+                                                     self.ruta('bus.log'))
         self.bus = dbus.bus.BusConnection(self.direccion)
 
     def armar_espacios(self):
@@ -412,41 +396,22 @@ class Encierro:
             self.nm.kill()
             self.nm.wait()
         self.nm = None
-        limite = time.monotonic() + 5
-        while self.bus.name_has_owner(SERVICIO) and time.monotonic() < limite:
-            time.sleep(0.02)
+        esperar_que_deje_el_bus(self.bus, SERVICIO)
 
     def terminar(self):
         self.parar_nm()
         self._terminar_lo_que_quede()
         for proc in reversed(self.procesos):
-            detener(proc)
+            detener(proc, GRACIA)
         if self.bus is not None:
             self.bus.close()
-        detener(self.proc_bus)
+        detener(self.proc_bus, GRACIA)
         if self.dir_bus:
             shutil.rmtree(self.dir_bus, ignore_errors=True)
         if os.environ.get('CRONOTASA_NM_REAL_KEEP') == '1':
             print(f'carpeta conservada: {self.dir}', file=sys.stderr)
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def detener(proc, gracia=3.0):
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        proc.wait(gracia)
-    except subprocess.TimeoutExpired:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
 
 
 def _zombi(pid):
@@ -500,11 +465,16 @@ def servir(args):
         return 77
     encierro = Encierro(args)
 
-    def al_recibir(_senal, _marco):
-        raise SystemExit(0)
+    def hacer(orden):
+        if orden not in ('reiniciar', 'parar', 'arrancar'):
+            return None
+        if orden in ('reiniciar', 'parar'):
+            encierro.parar_nm()
+        if orden in ('reiniciar', 'arrancar') and encierro.nm is None:
+            encierro.arrancar_nm()
+        return f'hecho pid_nm={encierro.nm.pid if encierro.nm else 0}'
 
-    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(s, al_recibir)
+    salir_con_las_senales()
     try:
         encierro.preparar_archivos()
         encierro.arrancar_bus()
@@ -514,21 +484,7 @@ def servir(args):
         print(f'pid_nm={encierro.nm.pid}')
         print(f'carpeta={encierro.dir}')
         print('listo', flush=True)
-        for linea in sys.stdin:
-            orden = linea.strip()
-            try:
-                if orden == 'salir':
-                    break
-                if orden in ('reiniciar', 'parar'):
-                    encierro.parar_nm()
-                if orden in ('reiniciar', 'arrancar') and encierro.nm is None:
-                    encierro.arrancar_nm()
-                if orden in ('reiniciar', 'parar', 'arrancar'):
-                    print(f'hecho pid_nm={encierro.nm.pid if encierro.nm else 0}', flush=True)
-                elif orden:
-                    print(f'error orden desconocida {orden}', flush=True)
-            except Exception as e:  # pylint: disable=broad-except
-                print(f'error {e}'.replace('\n', ' '), flush=True)
+        atender_ordenes(hacer)
     except BrokenPipeError:
         pass
     except NoSePuede as e:
@@ -539,8 +495,7 @@ def servir(args):
         print(f'nm_real.py: {e}', file=sys.stderr, flush=True)
         return 1
     finally:
-        for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(s, signal.SIG_IGN)
+        ignorar_las_senales()
         encierro.terminar()
     return 0
 

@@ -29,6 +29,9 @@ Se ejecuta con /usr/bin/python3 (usa los módulos dbus, gi y dbusmock de Debian)
       como en NetworkManager, o con --crear-al-responder recién al contestar
   nm_simulado.py [--direccion DIR] estado           el estado global y las conexiones activas
       Hablan con una simulación en marcha; DIR es $DBUS_SYSTEM_BUS_ADDRESS si falta.
+
+Lo que hace cualquier lanzador de estos (el bus privado, los procesos que mueren con él, las órdenes
+por la entrada) está aquí, y nm_real.py lo importa.
 '''
 
 import argparse
@@ -75,6 +78,19 @@ def morir_con_el_padre():
     libc.prctl(pr_set_pdeathsig, signal.SIGTERM)
 
 
+def lanzar(cmd, registro=None, **kw):
+    '''Arranca cmd en una sesión propia (encabeza su grupo de procesos) que muere con este lanzador;
+    su salida y su error van al archivo `registro`, o a ninguna parte. La entrada, si no se da otra, es
+    /dev/null.'''
+    salida = open(registro, 'ab') if registro else subprocess.DEVNULL  # pylint: disable=consider-using-with
+    try:
+        return subprocess.Popen(cmd, stdin=kw.pop('stdin', subprocess.DEVNULL), stdout=kw.pop('stdout', salida),
+                                stderr=salida, start_new_session=True, preexec_fn=morir_con_el_padre, **kw)
+    finally:
+        if registro:
+            salida.close()
+
+
 def detener(proc, gracia=2.0):
     '''Termina un proceso arrancado en una sesión propia: SIGTERM a su grupo, SIGKILL pasada la gracia.'''
     if proc is None or proc.poll() is not None:
@@ -93,6 +109,63 @@ def detener(proc, gracia=2.0):
         proc.wait()
 
 
+def arrancar_bus(config, enchufe, registro=None):
+    '''Un dbus-daemon privado que hace de bus del sistema, escuchando en `enchufe`, con su configuración
+    escrita en `config`. Devuelve el proceso y la dirección que anunció.'''
+    with open(config, 'w', encoding='utf-8') as f:
+        f.write(CONFIGURACION_BUS.format(tipo='system', enchufe=enchufe))
+    proc = lanzar(['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'], registro,
+                  stdout=subprocess.PIPE)
+    listo, _, _ = select.select([proc.stdout], [], [], 10)
+    linea = proc.stdout.readline().decode().strip() if listo else ''
+    if not linea:
+        detener(proc)
+        raise RuntimeError('dbus-daemon no arrancó')
+    return proc, linea
+
+
+def esperar_que_deje_el_bus(bus, nombre, plazo=5):
+    '''Hasta que nadie tiene `nombre` en el bus (el servicio que se paró lo soltó), o pasado el plazo.'''
+    limite = time.monotonic() + plazo
+    while bus.name_has_owner(nombre) and time.monotonic() < limite:
+        time.sleep(0.02)
+
+
+SENALES = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+def salir_con_las_senales():
+    '''SIGTERM, SIGINT y SIGHUP salen por SystemExit, así corre la limpieza de los `finally`.'''
+    def al_recibir(_senal, _marco):
+        raise SystemExit(0)
+
+    for s in SENALES:
+        signal.signal(s, al_recibir)
+
+
+def ignorar_las_senales():
+    '''Una señal durante la limpieza no debe cortarla y dejar atrás la carpeta de los demonios.'''
+    for s in SENALES:
+        signal.signal(s, signal.SIG_IGN)
+
+
+def atender_ordenes(hacer):
+    '''Lee órdenes de la entrada, una por línea, hasta «salir» o hasta que se cierre. `hacer(orden)`
+    devuelve la línea de respuesta, o None para una orden que no conoce; lo que falle se contesta con
+    «error» y el motivo, en una sola línea.'''
+    for linea in sys.stdin:
+        orden = linea.strip()
+        if orden == 'salir':
+            break
+        if not orden:
+            continue
+        try:
+            respuesta = hacer(orden)
+            print(f'error orden desconocida {orden}' if respuesta is None else respuesta, flush=True)
+        except Exception as e:  # pylint: disable=broad-except
+            print(f'error {e}'.replace('\n', ' '), flush=True)
+
+
 class Simulacion:
     def __init__(self, args):
         self.args = args
@@ -103,30 +176,16 @@ class Simulacion:
         self.bus = None
 
     def arrancar_bus(self):
-        config = os.path.join(self.dir, 'bus.conf')
-        with open(config, 'w', encoding='utf-8') as f:
-            f.write(CONFIGURACION_BUS.format(tipo='system', enchufe=os.path.join(self.dir, 'bus')))
-        self.proc_bus = subprocess.Popen(
-            ['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            start_new_session=True, preexec_fn=morir_con_el_padre)
-        listo, _, _ = select.select([self.proc_bus.stdout], [], [], 10)
-        linea = self.proc_bus.stdout.readline().decode().strip() if listo else ''
-        if not linea:
-            raise RuntimeError('dbus-daemon no arrancó')
-        self.direccion = linea
+        self.proc_bus, self.direccion = arrancar_bus(os.path.join(self.dir, 'bus.conf'), os.path.join(self.dir, 'bus'))
         self.bus = dbus.bus.BusConnection(self.direccion)
 
     def arrancar_servicio(self):
         parametros = {'State': self.args.estado, 'DemoraMarcadoMs': self.args.demora_marcado_ms}
         entorno = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.direccion)
         entorno.pop('DBUS_SESSION_BUS_ADDRESS', None)
-        registro = open(os.path.join(self.dir, 'mock.log'), 'ab')  # pylint: disable=consider-using-with
-        self.proc_servicio = subprocess.Popen(
+        self.proc_servicio = lanzar(
             [PYTHON, '-m', 'dbusmock', '--system', '--template', PLANTILLA, '-p', json.dumps(parametros)],
-            stdin=subprocess.DEVNULL, stdout=registro, stderr=registro, env=entorno,
-            start_new_session=True, preexec_fn=morir_con_el_padre)
-        registro.close()
+            os.path.join(self.dir, 'mock.log'), env=entorno)
         limite = time.monotonic() + 15
         while not self.bus.name_has_owner(SERVICIO):
             if self.proc_servicio.poll() is not None or time.monotonic() > limite:
@@ -137,9 +196,7 @@ class Simulacion:
     def parar_servicio(self):
         detener(self.proc_servicio)
         self.proc_servicio = None
-        limite = time.monotonic() + 5
-        while self.bus.name_has_owner(SERVICIO) and time.monotonic() < limite:
-            time.sleep(0.02)
+        esperar_que_deje_el_bus(self.bus, SERVICIO)
 
     def terminar(self):
         detener(self.proc_servicio)
@@ -150,11 +207,17 @@ class Simulacion:
 def servir(args):
     sim = Simulacion(args)
 
-    def al_recibir(_senal, _marco):
-        raise SystemExit(0)
+    def hacer(orden):
+        if orden == 'parar-servicio':
+            sim.parar_servicio()
+            return 'hecho'
+        if orden == 'arrancar-servicio':
+            if sim.proc_servicio is None:
+                sim.arrancar_servicio()
+            return f'hecho pid_servicio={sim.proc_servicio.pid}'
+        return None
 
-    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(s, al_recibir)
+    salir_con_las_senales()
     try:
         sim.arrancar_bus()
         if not args.sin_servicio:
@@ -166,31 +229,14 @@ def servir(args):
         print(f'pid_bus={sim.proc_bus.pid}')
         print(f'pid_servicio={sim.proc_servicio.pid if sim.proc_servicio else 0}')
         print('listo', flush=True)
-        for linea in sys.stdin:
-            orden = linea.strip()
-            try:
-                if orden == 'salir':
-                    break
-                if orden == 'parar-servicio':
-                    sim.parar_servicio()
-                    print('hecho', flush=True)
-                elif orden == 'arrancar-servicio':
-                    if sim.proc_servicio is None:
-                        sim.arrancar_servicio()
-                    print(f'hecho pid_servicio={sim.proc_servicio.pid}', flush=True)
-                elif orden:
-                    print(f'error orden desconocida {orden}', flush=True)
-            except Exception as e:  # pylint: disable=broad-except
-                print(f'error {e}'.replace('\n', ' '), flush=True)
+        atender_ordenes(hacer)
     except BrokenPipeError:
         pass
     except RuntimeError as e:
         print(f'error {e}', file=sys.stderr, flush=True)
         return 1
     finally:
-        # Una señal durante la limpieza no debe cortarla y dejar atrás la carpeta de los demonios.
-        for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(s, signal.SIG_IGN)
+        ignorar_las_senales()
         sim.terminar()
     return 0
 
