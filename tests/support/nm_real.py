@@ -258,10 +258,13 @@ class Encierro:
                                                '/bin/sh', '-c', guion])
         self.otro = self._lanzar('espacio-otro', ['/usr/bin/unshare', '--net', '/bin/sh', '-c', 'exec sleep infinity'])
         self.procesos += [self.red, self.otro]
-        self._esperar_montajes()
+        # Cuando sleep corre en el espacio de montajes nuevo, todo está montado.
+        self._esperar_espacio(self.red, 'espacio-nm', 'mnt', 'no se pudieron armar los espacios de NetworkManager',
+                              'los espacios de NetworkManager no quedaron listos')
         # El otro extremo de los veth va al espacio de `otro`: hasta que unshare lo haya creado, su pid
         # todavía está en el de la máquina, y el veth iría a parar ahí.
-        self._esperar_espacio_propio(self.otro, 'espacio-otro')
+        self._esperar_espacio(self.otro, 'espacio-otro', 'net', 'no se pudo armar espacio-otro',
+                              'espacio-otro no quedó en un espacio de red propio')
         for nm_lado, otro_lado in ((LAN, LAN_OTRO), (DSL, DSL_OTRO)):
             self._ip(self.red, 'link', 'add', nm_lado, 'type', 'veth', 'peer', 'name', otro_lado,
                      'netns', str(self.otro.pid))
@@ -269,37 +272,22 @@ class Encierro:
         self._ip(self.otro, 'addr', 'add', LAN_PUERTA + '/24', 'dev', LAN_OTRO)
         self._ip(self.otro, 'link', 'set', 'lo', 'up')
 
-    def _esperar_montajes(self):
+    def _esperar_espacio(self, proceso, nombre, espacio, al_terminar, al_vencer):
+        '''Hasta que el proceso lanzado como `nombre` corre sleep en un espacio `espacio` (mnt, net)
+        que no es el de este: unshare lo creó y su guion hizo todo lo que va antes de sleep.'''
         limite = time.monotonic() + 10
-        propio = os.readlink('/proc/self/ns/mnt')
-        while time.monotonic() < limite:
-            if self.red.poll() is not None:
-                raise RuntimeError('no se pudieron armar los espacios de NetworkManager: '
-                                   + _leer(self.ruta('espacio-nm.log')))
-            try:
-                # sleep ya corre en el espacio nuevo, con todo montado.
-                if (os.readlink(f'/proc/{self.red.pid}/ns/mnt') != propio
-                        and os.readlink(f'/proc/{self.red.pid}/exe').endswith('sleep')):
-                    return
-            except OSError:
-                pass
-            time.sleep(0.01)
-        raise RuntimeError('los espacios de NetworkManager no quedaron listos')
-
-    def _esperar_espacio_propio(self, proceso, nombre):
-        limite = time.monotonic() + 10
-        propio = os.readlink('/proc/self/ns/net')
+        propio = os.readlink(f'/proc/self/ns/{espacio}')
         while time.monotonic() < limite:
             if proceso.poll() is not None:
-                raise RuntimeError(f'no se pudo armar {nombre}: ' + _leer(self.ruta(nombre + '.log')))
+                raise RuntimeError(f'{al_terminar}: ' + _leer(self.ruta(nombre + '.log')))
             try:
-                if (os.readlink(f'/proc/{proceso.pid}/ns/net') != propio
+                if (os.readlink(f'/proc/{proceso.pid}/ns/{espacio}') != propio
                         and os.readlink(f'/proc/{proceso.pid}/exe').endswith('sleep')):
                     return
             except OSError:
                 pass
             time.sleep(0.01)
-        raise RuntimeError(f'{nombre} no quedó en un espacio de red propio')
+        raise RuntimeError(al_vencer)
 
     def _terminar_lo_que_quede(self):
         '''Lo que sigue en el espacio de red de NetworkManager (un pppd que quedó de un
