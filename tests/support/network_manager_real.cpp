@@ -4,24 +4,14 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
+#include <QStringList>
 
 namespace {
 
-QString LeerLinea(QProcess& proceso, int plazoMs) {
-  QElapsedTimer reloj;
-  reloj.start();
-  while (!proceso.canReadLine()) {
-    const int quedan = plazoMs - static_cast<int>(reloj.elapsed());
-    if (quedan <= 0 || proceso.state() == QProcess::NotRunning) return {};
-    proceso.waitForReadyRead(quedan);
-  }
-  return QString::fromUtf8(proceso.readLine()).trimmed();
-}
+constexpr int kPlazoMs = 60000;  // para cada línea del lanzador: arrancar NetworkManager lleva su tiempo
 
 QString PerfilEnJson(const NetworkManagerReal::Perfil& perfil) {
   QJsonObject o{{"nombre", perfil.nombre},
@@ -45,54 +35,31 @@ NetworkManagerReal::NetworkManagerReal(const Opciones& opciones) {
                          QStringLiteral("--cableada"),      opciones.cableada,
                          QStringLiteral("--pppd"),          opciones.pppd};
   for (const Perfil& perfil : opciones.perfiles) argumentos << QStringLiteral("--perfil") << PerfilEnJson(perfil);
-  lanzador_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  lanzador_.setReadChannel(QProcess::StandardOutput);
-  lanzador_.start(QStringLiteral("/usr/bin/python3"), argumentos);
-  if (!lanzador_.waitForStarted(10000)) {
-    error_ = QStringLiteral("no se puede ejecutar /usr/bin/python3: ") + lanzador_.errorString();
+  error_ = lanzador_.Arrancar(argumentos, QProcess::ForwardedErrorChannel);
+  if (!error_.isEmpty()) return;
+  const Lanzador::Anuncio anuncio = lanzador_.LeerAnuncio(kPlazoMs);
+  if (anuncio.otra.startsWith(u"saltar ")) {
+    saltar_ = anuncio.otra.mid(7);
     return;
   }
-  for (;;) {
-    const QString linea = LeerLinea(lanzador_, 60000);
-    if (linea.startsWith(u"saltar ")) {
-      saltar_ = linea.mid(7);
-      return;
-    }
-    if (linea.isEmpty() || linea.startsWith(u"error")) {
-      error_ = QStringLiteral("nm_real.py no quedó listo: ") + linea;
-      return;
-    }
-    if (linea == u"listo") break;
-    if (linea.startsWith(u"direccion=")) direccion_ = linea.mid(10);
-    if (linea.startsWith(u"carpeta=")) carpeta_ = linea.mid(8);
+  if (!anuncio.listo) {
+    error_ = QStringLiteral("nm_real.py no quedó listo: ") + anuncio.otra;
+    return;
   }
-  nombre_ = QStringLiteral("nm-real-") + QUuid::createUuid().toString(QUuid::Id128);
-  if (!QDBusConnection::connectToBus(direccion_, nombre_).isConnected())
-    error_ = QStringLiteral("no se puede conectar con ") + direccion_;
+  direccion_ = anuncio.valores.value(QStringLiteral("direccion"));
+  carpeta_ = anuncio.valores.value(QStringLiteral("carpeta"));
+  error_ = lanzador_.Conectar(direccion_, QStringLiteral("nm-real-"));
 }
 
 NetworkManagerReal::~NetworkManagerReal() {
-  for (const QString& nombre : otrosNombres_) QDBusConnection::disconnectFromBus(nombre);
-  if (!nombre_.isEmpty()) QDBusConnection::disconnectFromBus(nombre_);
-  if (lanzador_.state() == QProcess::NotRunning) return;
-  lanzador_.closeWriteChannel();  // el lanzador lo termina todo al cerrarse su entrada
-  if (!lanzador_.waitForFinished(20000)) {
-    // Ante SIGTERM también limpia; SIGKILL lo deja a la señal de muerte del padre de cada proceso.
-    lanzador_.terminate();
-    if (!lanzador_.waitForFinished(10000)) {
-      lanzador_.kill();
-      lanzador_.waitForFinished(2000);
-    }
-  }
+  // El lanzador lo termina todo al cerrarse su entrada; ante SIGTERM también limpia, y SIGKILL lo deja
+  // a la señal de muerte del padre de cada proceso.
+  if (!lanzador_.Cerrar(20000)) lanzador_.Forzar(10000);
 }
 
-QDBusConnection NetworkManagerReal::bus() const { return QDBusConnection(nombre_); }
+QDBusConnection NetworkManagerReal::bus() const { return lanzador_.bus(); }
 
-QDBusConnection NetworkManagerReal::NuevaConexion() {
-  const QString nombre = nombre_ + QStringLiteral("-") + QString::number(otrosNombres_.size());
-  otrosNombres_ << nombre;
-  return QDBusConnection::connectToBus(direccion_, nombre);
-}
+QDBusConnection NetworkManagerReal::NuevaConexion() { return lanzador_.NuevaConexion(); }
 
 QDBusMessage NetworkManagerReal::Llamar(const QString& ruta, const QString& interfaz, const QString& metodo,
                                         const QVariantList& argumentos) const {
@@ -162,10 +129,6 @@ QString NetworkManagerReal::RegistroPppd() const {
   return QString::fromUtf8(archivo.readAll());
 }
 
-QString NetworkManagerReal::Orden(const QString& linea) {
-  lanzador_.write((linea + u'\n').toUtf8());
-  lanzador_.waitForBytesWritten(5000);
-  return LeerLinea(lanzador_, 60000);
+bool NetworkManagerReal::Reiniciar() {
+  return lanzador_.Orden(QStringLiteral("reiniciar"), kPlazoMs).startsWith(u"hecho");
 }
-
-bool NetworkManagerReal::Reiniciar() { return Orden(QStringLiteral("reiniciar")).startsWith(u"hecho"); }

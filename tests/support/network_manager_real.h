@@ -10,11 +10,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QList>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
+
+#include "lanzador.h"
 
 class NetworkManagerReal {
  public:
@@ -75,16 +75,13 @@ class NetworkManagerReal {
   bool Reiniciar();
 
  private:
-  QString Orden(const QString& linea);
   QDBusMessage Llamar(const QString& ruta, const QString& interfaz, const QString& metodo,
                       const QVariantList& argumentos) const;
   QVariantMap Propiedades(const QString& ruta, const QString& interfaz) const;
 
-  QProcess lanzador_;
+  Lanzador lanzador_;
   QString saltar_;
   QString error_;
   QString direccion_;
   QString carpeta_;
-  QString nombre_;
-  QStringList otrosNombres_;
 };

@@ -4,24 +4,13 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QElapsedTimer>
-#include <QUuid>
 
 #include <signal.h>
 #include <sys/types.h>
 
 namespace {
 
-QString LeerLinea(QProcess& proceso, int plazoMs) {
-  QElapsedTimer reloj;
-  reloj.start();
-  while (!proceso.canReadLine()) {
-    const int quedan = plazoMs - static_cast<int>(reloj.elapsed());
-    if (quedan <= 0 || proceso.state() == QProcess::NotRunning) return {};
-    proceso.waitForReadyRead(quedan);
-  }
-  return QString::fromUtf8(proceso.readLine()).trimmed();
-}
+constexpr int kPlazoMs = 20000;  // para cada línea del lanzador
 
 }  // namespace
 
@@ -34,58 +23,34 @@ NetworkManagerSimulado::NetworkManagerSimulado(const Opciones& opciones) {
                          QString::number(opciones.demoraMarcadoMs)};
   if (!opciones.servicio) argumentos << QStringLiteral("--sin-servicio");
   if (!opciones.conexion.isEmpty()) argumentos << QStringLiteral("--conexion") << opciones.conexion;
-  lanzador_.setProcessChannelMode(QProcess::SeparateChannels);
-  lanzador_.setReadChannel(QProcess::StandardOutput);
-  lanzador_.start(QStringLiteral("/usr/bin/python3"), argumentos);
-  if (!lanzador_.waitForStarted(10000)) {
-    error_ = QStringLiteral("no se puede ejecutar /usr/bin/python3: ") + lanzador_.errorString();
+  error_ = lanzador_.Arrancar(argumentos, QProcess::SeparateChannels);
+  if (!error_.isEmpty()) return;
+  const Lanzador::Anuncio anuncio = lanzador_.LeerAnuncio(kPlazoMs);
+  // Los pids, aunque no haya quedado listo: el destructor los necesita para no dejar nada atrás.
+  pidBus_ = anuncio.valores.value(QStringLiteral("pid_bus")).toLongLong();
+  pidServicio_ = anuncio.valores.value(QStringLiteral("pid_servicio")).toLongLong();
+  if (!anuncio.listo) {
+    error_ = QStringLiteral("el lanzador no quedó listo: ") + lanzador_.Errores();
     return;
   }
-  for (;;) {
-    const QString linea = LeerLinea(lanzador_, 20000);
-    if (linea.isEmpty()) {
-      error_ = QStringLiteral("el lanzador no quedó listo: ") + QString::fromUtf8(lanzador_.readAllStandardError());
-      return;
-    }
-    if (linea == u"listo") break;
-    if (linea.startsWith(u"direccion=")) direccion_ = linea.mid(10);
-    if (linea.startsWith(u"pid_bus=")) pidBus_ = linea.mid(8).toLongLong();
-    if (linea.startsWith(u"pid_servicio=")) pidServicio_ = linea.mid(13).toLongLong();
-  }
-  nombre_ = QStringLiteral("prueba-") + QUuid::createUuid().toString(QUuid::Id128);
-  if (!QDBusConnection::connectToBus(direccion_, nombre_).isConnected())
-    error_ = QStringLiteral("no se puede conectar con ") + direccion_;
+  direccion_ = anuncio.valores.value(QStringLiteral("direccion"));
+  error_ = lanzador_.Conectar(direccion_, QStringLiteral("prueba-"));
 }
 
 NetworkManagerSimulado::~NetworkManagerSimulado() {
-  for (const QString& nombre : otrosNombres_) QDBusConnection::disconnectFromBus(nombre);
-  if (!nombre_.isEmpty()) QDBusConnection::disconnectFromBus(nombre_);
-  bool limpio = false;
-  if (lanzador_.state() != QProcess::NotRunning) {
-    lanzador_.closeWriteChannel();  // al cerrarse su entrada, el lanzador para los dos demonios
-    limpio =
-        lanzador_.waitForFinished(8000) && lanzador_.exitStatus() == QProcess::NormalExit && lanzador_.exitCode() == 0;
-    if (!limpio) {
-      lanzador_.kill();
-      lanzador_.waitForFinished(2000);
-    }
-  }
+  // Al cerrarse su entrada, el lanzador para los dos demonios.
+  if (lanzador_.Cerrar(8000)) return;
+  lanzador_.Forzar(0);
   // Si el lanzador no pudo, nada de lo que arrancó debe sobrevivir a la prueba (cada demonio
   // encabeza su propio grupo de procesos).
-  if (!limpio) {
-    for (qint64 pid : {pidServicio_, pidBus_}) {
-      if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    }
+  for (qint64 pid : {pidServicio_, pidBus_}) {
+    if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
   }
 }
 
-QDBusConnection NetworkManagerSimulado::bus() const { return QDBusConnection(nombre_); }
+QDBusConnection NetworkManagerSimulado::bus() const { return lanzador_.bus(); }
 
-QDBusConnection NetworkManagerSimulado::NuevaConexion() {
-  const QString nombre = nombre_ + QStringLiteral("-") + QString::number(otrosNombres_.size());
-  otrosNombres_ << nombre;
-  return QDBusConnection::connectToBus(direccion_, nombre);
-}
+QDBusConnection NetworkManagerSimulado::NuevaConexion() { return lanzador_.NuevaConexion(); }
 
 QDBusMessage NetworkManagerSimulado::Ordenar(const QString& metodo, const QVariantList& argumentos) const {
   return OrdenarEn(QString::fromLatin1(kRutaRaiz), metodo, argumentos);
@@ -142,20 +107,14 @@ QStringList NetworkManagerSimulado::ConexionesActivas() const {
   return rutas;
 }
 
-QString NetworkManagerSimulado::Orden(const QString& linea) {
-  lanzador_.write((linea + u'\n').toUtf8());
-  lanzador_.waitForBytesWritten(5000);
-  return LeerLinea(lanzador_, 20000);
-}
-
 bool NetworkManagerSimulado::PararServicio() {
-  if (Orden(QStringLiteral("parar-servicio")) != u"hecho") return false;
+  if (lanzador_.Orden(QStringLiteral("parar-servicio"), kPlazoMs) != u"hecho") return false;
   pidServicio_ = 0;
   return true;
 }
 
 bool NetworkManagerSimulado::ArrancarServicio() {
-  const QString respuesta = Orden(QStringLiteral("arrancar-servicio"));
+  const QString respuesta = lanzador_.Orden(QStringLiteral("arrancar-servicio"), kPlazoMs);
   if (!respuesta.startsWith(u"hecho pid_servicio=")) return false;
   pidServicio_ = respuesta.mid(19).toLongLong();
   return true;

@@ -10,12 +10,11 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
+#include "lanzador.h"
 
 class NetworkManagerSimulado {
  public:
@@ -63,13 +62,9 @@ class NetworkManagerSimulado {
   bool ArrancarServicio();
 
  private:
-  QString Orden(const QString& linea);
-
-  QProcess lanzador_;
+  Lanzador lanzador_;
   QString error_;
   QString direccion_;
-  QString nombre_;
-  QStringList otrosNombres_;
   qint64 pidBus_ = 0;
   qint64 pidServicio_ = 0;
 };
