@@ -24,7 +24,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using Perfil = NetworkManagerReal::Perfil;
 using Opciones = NetworkManagerReal::Opciones;
 
@@ -53,21 +52,14 @@ Opciones ConPerfiles(QList<Perfil> perfiles, const QString& cableada = QStringLi
     if (IsSkipped() || HasFatalFailure()) return; \
   } while (0)
 
-class MarcadoNmReal : public ::testing::Test {
+class MarcadoNmReal : public PruebaConMarcadoNm<NetworkManagerReal> {
  protected:
   void Iniciar(const Opciones& opciones) {
     nm = std::make_unique<NetworkManagerReal>(opciones);
     if (!nm->motivoParaSaltar().isEmpty())
       GTEST_SKIP() << "no se puede correr el NetworkManager real aquí: " << nm->motivoParaSaltar().toStdString();
     ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
-    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion());
-    // Tras un reinicio del servicio se espera un segundo a que anuncie lo que tenía, no diez.
-    PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 2min, 1s);
-  }
-
-  void TearDown() override {
-    marcado.reset();
-    nm.reset();
+    EnchufarMarcado();
   }
 
   // Las conexiones activas por nombre, con su estado.
@@ -95,11 +87,6 @@ class MarcadoNmReal : public ::testing::Test {
         << "activas: " << QStringList(Activas().keys()).join(", ").toStdString() << "; dsl0 en estado "
         << EstadoDe("dsl0");
   }
-
-  DialogosGrabados dialogos;
-  ProgresoGrabado progreso;
-  std::unique_ptr<NetworkManagerReal> nm;
-  std::unique_ptr<MarcadoNetworkManager> marcado;
 };
 
 TEST_F(MarcadoNmReal, ConInternetPorLaCableadaNoMarcaYColgarNoTocaNada) {

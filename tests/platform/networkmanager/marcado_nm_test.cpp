@@ -41,19 +41,12 @@ NetworkManagerSimulado::Opciones Opciones(unsigned estado, int demoraMs = 200, b
 }
 const QString kInterfazActiva = NetworkManagerSimulado::kInterfazActiva;
 
-class MarcadoNm : public ::testing::Test {
+class MarcadoNm : public PruebaConMarcadoNm<NetworkManagerSimulado> {
  protected:
   void Iniciar(NetworkManagerSimulado::Opciones opciones = {}) {
     nm = std::make_unique<NetworkManagerSimulado>(opciones);
     ASSERT_TRUE(nm->error().isEmpty()) << nm->error().toStdString();
-    marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion());
-    // Esperar un segundo cuando vuelve el servicio, no diez, mantiene cortas las pruebas.
-    PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 2min, 1s);
-  }
-
-  void TearDown() override {
-    marcado.reset();
-    nm.reset();
+    EnchufarMarcado();
   }
 
   QString Guardar(const QString& nombre, const QString& tipo = "gsm", qulonglong cuando = 1700000000,
@@ -93,11 +86,7 @@ class MarcadoNm : public ::testing::Test {
   // Deja pasar las llamadas asíncronas del adaptador y las señales de la simulación.
   static void Procesar(int ms = 200) { QTest::qWait(ms); }
 
-  DialogosGrabados dialogos;
-  ProgresoGrabado progreso;
   std::vector<std::string> orden;
-  std::unique_ptr<NetworkManagerSimulado> nm;
-  std::unique_ptr<MarcadoNetworkManager> marcado;
 };
 
 // Cuenta cuántas veces se pinta: la ventana debe seguir pintándose mientras el adaptador marca.
