@@ -67,26 +67,14 @@ class ArchivosRarosTest(EndToEndTest):
             programa.desktop.key('Return')
             wait_for(lambda: ventana not in programa.windows(), 10, 'que se cierre la pregunta')
 
-    def abrir_informe_con_aviso(self, programa, aviso, sobre_el_informe=False):
-        '''"Informe" abre el informe, vacío, con un mensaje encima; el mensaje es del informe.'''
-        programa.click_label('Informe')
-        caja, texto = pasos.mensaje(programa, aviso, 'Cronotasa')
-        informe = programa.window('Cronotasa: Informes')
-        if sobre_el_informe:
-            escritorio = programa.desktop
-            [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, 'Cronotasa: Informes'), 10, 'el informe')
-            def duenas():
-                return [d for d in (duena_del_cuadro(escritorio, w) for w in ventanas_x(escritorio, 'Cronotasa'))
-                        if d is not None]
-            self.assertEqual(wait_for(duenas, 10, 'la ventana del mensaje'), [ventana_informe])
-        pasos.aceptar(programa, caja)
-        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
-        self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
-        self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
-        wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
-        programa.desktop.key('Escape')
-        programa.no_window('Cronotasa: Informes')
-        return texto
+    def aviso_sobre_el_informe(self, programa):
+        '''El cuadro de mensaje abierto es del informe: su WM_TRANSIENT_FOR nombra la ventana del informe.'''
+        escritorio = programa.desktop
+        [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, 'Cronotasa: Informes'), 10, 'el informe')
+        def duenas():
+            return [d for d in (duena_del_cuadro(escritorio, w) for w in ventanas_x(escritorio, 'Cronotasa'))
+                    if d is not None]
+        self.assertEqual(wait_for(duenas, 10, 'la ventana del mensaje'), [ventana_informe])
 
     def medir_y_cortar(self, programa, escritorio):
         '''Una conexión de un minuto y un segundo, y después "Cortar": la línea se cuelga enseguida.'''
@@ -115,7 +103,8 @@ class ArchivosRarosTest(EndToEndTest):
             # Conectado, pasado el primer minuto, el informe no lee el terabyte; la conexión sigue.
             pasos.conectar(programa)
             pasos.esperar_medido(programa, 62, 80)
-            self.assertEqual(self.abrir_informe_con_aviso(programa, GRANDE, sobre_el_informe=True), GRANDE)
+            self.assertEqual(pasos.abrir_informe_con_aviso(self, programa, GRANDE,
+                                                           lambda: self.aviso_sobre_el_informe(programa)), GRANDE)
             self.assertTrue(programa.running())
             self.assertTrue(pasos.conectado(programa))
             medido = pasos.segundos_medidos(programa)
@@ -148,12 +137,12 @@ class ArchivosRarosTest(EndToEndTest):
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
 
             self.assertEqual(
-                self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
+                pasos.abrir_informe_con_aviso(self, programa, 'No se pudo leer el archivo activity.log: …'),
                 'No se pudo leer el archivo activity.log: es un dispositivo, no un archivo común.')
             os.remove(registro)
             os.mkfifo(registro)
             self.assertEqual(
-                self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
+                pasos.abrir_informe_con_aviso(self, programa, 'No se pudo leer el archivo activity.log: …'),
                 'No se pudo leer el archivo activity.log: es una tubería (FIFO), no un archivo común.')
 
             # "Cortar" con la tubería: cuelga enseguida, y el aviso da los valores de la conexión.

@@ -100,6 +100,26 @@ def aceptar(programa, caja, timeout=10):
     wait_for(lambda: caja not in programa.windows(), timeout, 'que se cierre el cuadro de mensaje')
 
 
+def abrir_informe_con_aviso(prueba, programa, aviso, con_el_aviso=None):
+    '''"Informe" abre el informe, vacío, y encima un cuadro de mensaje que dice aviso (como en
+    mensaje()); con_el_aviso(), si se da, corre mientras el cuadro está abierto. Acepta el cuadro,
+    comprueba que el informe está vacío y lo cierra con Escape; devuelve el texto del mensaje.'''
+    programa.click_label('Informe')
+    caja, texto = mensaje(programa, aviso, 'Cronotasa')
+    informe = programa.window('Cronotasa: Informes')
+    if con_el_aviso:
+        con_el_aviso()
+    aceptar(programa, caja)
+    [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+    prueba.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
+    prueba.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
+    # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
+    wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
+    programa.desktop.key('Escape')
+    programa.no_window('Cronotasa: Informes')
+    return texto
+
+
 class CajaDePrecio:
     '''Una pregunta de precio abierta: su ventana y su campo de respuesta.'''
 

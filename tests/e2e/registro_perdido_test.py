@@ -20,21 +20,6 @@ ANTERIOR = b'#2024-03-02 17:17:25#,#2024-03-02 17:29:40#,12,0.15\r\n'
 
 class RegistroPerdidoTest(EndToEndTest):
 
-    def abrir_informe_con_aviso(self, programa, aviso):
-        '''"Informe" abre el informe (vacío) y, encima, un cuadro de mensaje; devuelve el mensaje.'''
-        programa.click_label('Informe')
-        caja, texto = pasos.mensaje(programa, aviso, 'Cronotasa')
-        informe = programa.window('Cronotasa: Informes')
-        pasos.aceptar(programa, caja)
-        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
-        self.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
-        self.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
-        # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
-        wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
-        programa.desktop.key('Escape')
-        programa.no_window('Cronotasa: Informes')
-        return texto
-
     def pedir_cierre_conectado(self, programa, comando):
         programa.click_label(comando)
         caja, _ = pasos.mensaje(programa, 'Debe cortar antes de cerrar el programa!', '¡Atención!')
@@ -56,12 +41,13 @@ class RegistroPerdidoTest(EndToEndTest):
             self.assertIn('sensitive', programa.label('Informe').states)
 
             os.remove(registro)
-            self.assertEqual(self.abrir_informe_con_aviso(programa, 'No se encontró el archivo activity.log.'),
+            self.assertEqual(pasos.abrir_informe_con_aviso(self, programa, 'No se encontró el archivo activity.log.'),
                              'No se encontró el archivo activity.log.')
 
             os.mkdir(registro)
-            self.assertEqual(self.abrir_informe_con_aviso(programa, 'No se pudo leer el archivo activity.log: …'),
-                             'No se pudo leer el archivo activity.log: es una carpeta, no un archivo.')
+            self.assertEqual(
+                pasos.abrir_informe_con_aviso(self, programa, 'No se pudo leer el archivo activity.log: …'),
+                'No se pudo leer el archivo activity.log: es una carpeta, no un archivo.')
             os.rmdir(registro)
 
             conexion = pasos.conectar(programa)
