@@ -67,6 +67,15 @@ class ArchivosRarosTest(EndToEndTest):
             programa.desktop.key('Return')
             wait_for(lambda: ventana not in programa.windows(), 10, 'que se cierre la pregunta')
 
+    def reponer_precios(self, programa, net_cfg):
+        '''net.cfg no se puede leer: el aviso lo dice, las dos preguntas de precio se contestan con lo
+        propuesto, aparece la ventana y net.cfg queda reemplazado por esos precios.'''
+        caja, _ = pasos.mensaje(programa, DANADO, 'Cronotasa', timeout=30)
+        pasos.aceptar(programa, caja)
+        self.aceptar_precios(programa)
+        programa.main_window()
+        self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+
     def aviso_sobre_el_informe(self, programa):
         '''El cuadro de mensaje abierto es del informe: su WM_TRANSIENT_FOR nombra la ventana del informe.'''
         escritorio = programa.desktop
@@ -94,11 +103,7 @@ class ArchivosRarosTest(EndToEndTest):
         with Desktop(self.path('escritorio')) as escritorio:
             programa = Program(escritorio, carpeta).start()
             # net.cfg: se leen sus primeros bytes, ceros; está dañado, y los precios nuevos lo reemplazan.
-            caja, _ = pasos.mensaje(programa, DANADO, 'Cronotasa', timeout=30)
-            pasos.aceptar(programa, caja)
-            self.aceptar_precios(programa)
-            programa.main_window()
-            self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+            self.reponer_precios(programa, net_cfg)
 
             # Conectado, pasado el primer minuto, el informe no lee el terabyte; la conexión sigue.
             pasos.conectar(programa)
@@ -130,11 +135,7 @@ class ArchivosRarosTest(EndToEndTest):
         with Desktop(self.path('escritorio')) as escritorio:
             programa = Program(escritorio, carpeta).start()
             # Una tubería en lugar de net.cfg: no se espera en ella; se la reemplaza por un archivo.
-            caja, _ = pasos.mensaje(programa, DANADO, 'Cronotasa', timeout=30)
-            pasos.aceptar(programa, caja)
-            self.aceptar_precios(programa)
-            programa.main_window()
-            self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
+            self.reponer_precios(programa, net_cfg)
 
             self.assertEqual(
                 pasos.abrir_informe_con_aviso(self, programa, 'No se pudo leer el archivo activity.log: …'),
