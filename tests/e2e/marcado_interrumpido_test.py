@@ -57,6 +57,19 @@ class MarcadoInterrumpidoTest(EndToEndTest):
         self.assertEqual(programa.wait_exit(5), 0)
         return time.monotonic() - inicio, ultimo - cpu
 
+    def terminar_mientras_marca(self, escritorio, carpeta):
+        '''Arranca el programa, hace clic en "Conectar" y, con el cuadro del marcado a la vista desde
+        hace medio segundo, le manda SIGTERM. Devuelve el momento del clic, cuánto tardó en terminar y
+        cuánto procesador usó mientras tanto.'''
+        programa = Program(escritorio, carpeta).start()
+        programa.main_window()
+        clic = time.monotonic()
+        programa.click_label('Conectar')
+        self.caja_a_la_vista(programa)
+        time.sleep(0.5)
+        tardo, cpu = self.terminar_y_medir(programa, 8)
+        return clic, tardo, cpu
+
     def nada_activo(self, escritorio, clic, hasta):
         '''Hasta `hasta` segundos después del clic (cuando la activación ya contestó y, de no
         haberse cerrado, estaría activa) no queda ninguna conexión activa.'''
@@ -69,13 +82,7 @@ class MarcadoInterrumpidoTest(EndToEndTest):
         with Desktop(self.path('escritorio')) as escritorio:
             # La conexión activa aparece enseguida y queda activa a los 1,2 s; la respuesta, a los 4 s.
             escritorio.nm('demorar-respuesta', '4000')
-            programa = Program(escritorio, carpeta).start()
-            programa.main_window()
-            clic = time.monotonic()
-            programa.click_label('Conectar')
-            self.caja_a_la_vista(programa)
-            time.sleep(0.5)
-            tardo, _ = self.terminar_y_medir(programa, 8)
+            clic, tardo, _ = self.terminar_mientras_marca(escritorio, carpeta)
             self.assertLess(tardo, 5)
             self.nada_activo(escritorio, clic, 4 + 1.2 + 1)
             self.assertEqual(sorted(os.listdir(carpeta)), ['cronotasa', 'net.cfg'])
@@ -86,13 +93,7 @@ class MarcadoInterrumpidoTest(EndToEndTest):
             # Nada se sabe de la conexión hasta la respuesta, a los 3 s: el programa la espera antes de
             # irse, para cerrarla.
             escritorio.nm('demorar-respuesta', '3000', '--crear-al-responder')
-            programa = Program(escritorio, carpeta).start()
-            programa.main_window()
-            clic = time.monotonic()
-            programa.click_label('Conectar')
-            self.caja_a_la_vista(programa)
-            time.sleep(0.5)
-            tardo, cpu = self.terminar_y_medir(programa, 8)
+            clic, tardo, cpu = self.terminar_mientras_marca(escritorio, carpeta)
             self.assertLess(tardo, 6)
             self.assertLess(cpu, 1.0)
             self.nada_activo(escritorio, clic, 3 + 1.2 + 1)
