@@ -137,6 +137,21 @@ def _reap(pids):
             pass
 
 
+def close_input(proc, wait=None):
+    '''Cierra la entrada (y la salida) de un proceso que termina solo al cerrarse su entrada, con su
+    propia limpieza; con `wait`, le da hasta esos segundos para hacerlo. stop() se asegura después.'''
+    for pipe in (proc.stdin, proc.stdout):
+        try:
+            pipe.close()
+        except OSError:
+            pass
+    if wait is not None:
+        try:
+            proc.wait(wait)
+        except subprocess.TimeoutExpired:
+            pass
+
+
 def stop(proc, grace=3.0):
     '''Termina un proceso arrancado y todo lo que cuelga de él: SIGTERM y, pasada la gracia, SIGKILL.'''
     if proc in _started:
@@ -484,16 +499,8 @@ class NetworkManagerReal:
 
     def parar(self):
         if self.proc:
-            # Al cerrarse su entrada termina todo lo que arrancó, con su propia limpieza.
-            for pipe in (self.proc.stdin, self.proc.stdout):
-                try:
-                    pipe.close()
-                except OSError:
-                    pass
-            try:
-                self.proc.wait(20)
-            except subprocess.TimeoutExpired:
-                pass
+            # Al cerrarse su entrada termina todo lo que arrancó.
+            close_input(self.proc, 20)
             self.proc = None
 
 
@@ -837,23 +844,9 @@ class Desktop:
         if self.real_nm:
             self.real_nm.parar()
         if self.sm_proc:
-            for pipe in (self.sm_proc.stdin, self.sm_proc.stdout):  # al cerrarse su entrada termina
-                try:
-                    pipe.close()
-                except OSError:
-                    pass
+            close_input(self.sm_proc)
         if self.nm_proc:
-            # Al cerrarse su entrada la simulación termina, con su propia limpieza; stop() se asegura
-            # después.
-            for pipe in (self.nm_proc.stdin, self.nm_proc.stdout):
-                try:
-                    pipe.close()
-                except OSError:
-                    pass
-            try:
-                self.nm_proc.wait(10)
-            except subprocess.TimeoutExpired:
-                pass
+            close_input(self.nm_proc, 10)
         while self._procs:
             stop(self._procs.pop())
 
