@@ -168,6 +168,13 @@ void Llenar(const std::string& carpeta) {
   ::close(fd);
 }
 
+// Cuántas entradas tiene la carpeta: un temporal que quedó atrás se nota como una de más.
+std::size_t Entradas(const DirectorioTemporal& dir) {
+  std::size_t entradas = 0;
+  for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++entradas;
+  return entradas;
+}
+
 // El disco lleno de verdad: el corte termina, el aviso da el motivo y los valores, el registro queda
 // como estaba (su tamaño justo en el borde de una página, para que agregar pida lugar nuevo); y unos
 // precios nuevos que no entran dejan los anteriores.
@@ -191,9 +198,7 @@ TEST(Fallas, DiscoLleno) {
     if (p.disco.Reemplazar(dir / "net.cfg", std::string(8192, '9') + "\r\n") != "no queda espacio en el disco")
       fallas += "Reemplazar no dio el motivo; ";
     if (DirectorioTemporal::Leer(dir / "net.cfg") != "0.0125,0.0118\r\n") fallas += "net.cfg cambió; ";
-    std::size_t archivos = 0;
-    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
-    if (archivos != 3) fallas += "quedó un temporal; ";
+    if (Entradas(dir) != 3) fallas += "quedó un temporal; ";
     return fallas;
   }));
 }
@@ -218,9 +223,7 @@ TEST(Fallas, CambiarPreciosConElDiscoLlenoDejaLosDeAntes) {
     if (p.estado.tarifa.sngPrecioAlta != 0.0125f || p.estado.tarifa.sngPrecioBaja != 0.0118f)
       fallas += "cambiaron los precios; ";
     if (DirectorioTemporal::Leer(dir / "net.cfg") != "0.0125,0.0118\r\n") fallas += "net.cfg cambió; ";
-    std::size_t archivos = 0;
-    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
-    if (archivos != 2) fallas += "quedó un temporal; ";
+    if (Entradas(dir) != 2) fallas += "quedó un temporal; ";
     return fallas;
   }));
 }
@@ -659,9 +662,7 @@ TEST(Fallas, UnNetCfgQueNoEsLoQueParece) {
     if (caso.tipo == kEnlaceAClave) {
       EXPECT_EQ(DirectorioTemporal::Leer(otra / "id_ed25519.pub"), kClave);
     }
-    std::size_t archivos = 0;
-    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
-    EXPECT_EQ(archivos, 1u);
+    EXPECT_EQ(Entradas(dir), 1u);
   }
   ::alarm(0);
 }
@@ -672,11 +673,7 @@ TEST(Fallas, UnNetCfgQueNoEsLoQueParece) {
 TEST(Fallas, ReemplazarNetCfgNuncaDejaMediosPrecios) {
   const std::string kAnterior = "0.02,0.01\r\n";
   const std::string kNuevo = "0.0125,0.0118\r\n";
-  auto soloNetCfg = [](const DirectorioTemporal& dir) {
-    std::size_t archivos = 0;
-    for ([[maybe_unused]] const auto& entrada : fs::directory_iterator(dir.ruta())) ++archivos;
-    return archivos == 1;
-  };
+  auto soloNetCfg = [](const DirectorioTemporal& dir) { return Entradas(dir) == 1; };
   {
     DirectorioTemporal dir;
     DirectorioTemporal::Escribir(dir / "net.cfg", kAnterior);
