@@ -65,8 +65,8 @@ import dbus
 # en el lanzador del NetworkManager simulado.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
-from nm_simulado import (arrancar_bus, atender_ordenes, detener, esperar_que_deje_el_bus,  # noqa: E402
-                         ignorar_las_senales, lanzar, salir_con_las_senales)
+from nm_simulado import (anunciar, arrancar_bus, atender_ordenes, detener, esperar_que_deje_el_bus,  # noqa: E402
+                         ignorar_las_senales, lanzar, salir_con_las_senales, zombi)
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 PPPD_SUSTITUTO = os.path.join(AQUI, 'pppd_sustituto.py')
@@ -315,7 +315,7 @@ class Encierro:
                     pass
             limite = time.monotonic() + 3
             while quedan and time.monotonic() < limite:
-                quedan = [p for p in quedan if os.path.exists(f'/proc/{p}') and not _zombi(p)]
+                quedan = [p for p in quedan if os.path.exists(f'/proc/{p}') and not zombi(p)]
                 time.sleep(0.02)
             if not quedan:
                 return
@@ -402,14 +402,6 @@ class Encierro:
             shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def _zombi(pid):
-    try:
-        with open(f'/proc/{pid}/stat', encoding='ascii', errors='replace') as f:
-            return f.read().rsplit(')', 1)[1].split()[0] in 'ZX'
-    except OSError:
-        return True
-
-
 def _leer(ruta):
     try:
         with open(ruta, encoding='utf-8', errors='replace') as f:
@@ -468,10 +460,7 @@ def servir(args):
         encierro.arrancar_bus()
         encierro.armar_espacios()
         encierro.arrancar_nm()
-        print(f'direccion={encierro.direccion}')
-        print(f'pid_nm={encierro.nm.pid}')
-        print(f'carpeta={encierro.dir}')
-        print('listo', flush=True)
+        anunciar(direccion=encierro.direccion, pid_nm=encierro.nm.pid, carpeta=encierro.dir)
         atender_ordenes(hacer)
     except BrokenPipeError:
         pass

@@ -124,6 +124,15 @@ def arrancar_bus(config, enchufe, registro=None):
     return proc, linea
 
 
+def zombi(pid):
+    '''Si el proceso ya terminó (zombi o muerto, o ya no está) aunque nadie lo haya recogido.'''
+    try:
+        with open(f'/proc/{pid}/stat', encoding='ascii', errors='replace') as f:
+            return f.read().rsplit(')', 1)[1].split()[0] in 'ZX'
+    except OSError:
+        return True
+
+
 def esperar_que_deje_el_bus(bus, nombre, plazo=5):
     '''Hasta que nadie tiene `nombre` en el bus (el servicio que se paró lo soltó), o pasado el plazo.'''
     limite = time.monotonic() + plazo
@@ -147,6 +156,14 @@ def ignorar_las_senales():
     '''Una señal durante la limpieza no debe cortarla y dejar atrás la carpeta de los demonios.'''
     for s in SENALES:
         signal.signal(s, signal.SIG_IGN)
+
+
+def anunciar(**valores):
+    '''Cada «clave=valor» en su línea y después «listo»: lo que leen de un lanzador los ayudantes de las
+    pruebas antes de usar lo que arrancó.'''
+    for clave, valor in valores.items():
+        print(f'{clave}={valor}')
+    print('listo', flush=True)
 
 
 def atender_ordenes(hacer):
@@ -225,10 +242,8 @@ def servir(args):
             if args.conexion:
                 simulacion(sim.bus).AgregarConexionGuardada(args.conexion, args.tipo, dbus.UInt64(int(time.time())),
                                                             dbus.Int32(0))
-        print(f'direccion={sim.direccion}')
-        print(f'pid_bus={sim.proc_bus.pid}')
-        print(f'pid_servicio={sim.proc_servicio.pid if sim.proc_servicio else 0}')
-        print('listo', flush=True)
+        anunciar(direccion=sim.direccion, pid_bus=sim.proc_bus.pid,
+                 pid_servicio=sim.proc_servicio.pid if sim.proc_servicio else 0)
         atender_ordenes(hacer)
     except BrokenPipeError:
         pass
