@@ -51,7 +51,6 @@ PROGRAM_NAME = 'cronotasa'
 IMPORT = '/usr/bin/import'  # el de ImageMagick, del paquete imagemagick
 
 _libc = ctypes.CDLL(None, use_errno=True)
-_PR_SET_PDEATHSIG = 1
 _PR_SET_CHILD_SUBREAPER = 36
 _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
@@ -80,21 +79,11 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-def _die_with_parent():
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
-
-
 def spawn(cmd, env=None, log=None, stdin=subprocess.DEVNULL, stdout=None, pass_fds=(), cwd=None):
-    '''Arranca un proceso en una sesión propia, anotado para la limpieza.'''
-    log_file = open(log, 'ab') if log else subprocess.DEVNULL  # pylint: disable=consider-using-with
-    try:
-        proc = subprocess.Popen(cmd, env=env, cwd=cwd, stdin=stdin,
-                                stdout=stdout if stdout is not None else log_file,
-                                stderr=log_file, pass_fds=pass_fds, start_new_session=True,
-                                preexec_fn=_die_with_parent)
-    finally:
-        if log:
-            log_file.close()
+    '''Arranca un proceso en una sesión propia que muere con la prueba, como los de los lanzadores,
+    anotado para la limpieza; su salida (si no se da otra) y su error van a log.'''
+    salida = {} if stdout is None else {'stdout': stdout}
+    proc = nm_simulado.lanzar(cmd, log, env=env, cwd=cwd, stdin=stdin, pass_fds=pass_fds, **salida)
     _started.append(proc)
     return proc
 
@@ -166,7 +155,7 @@ def stop(proc, grace=3.0):
     deadline = time.monotonic() + grace
     while time.monotonic() < deadline:
         _reap(victims)
-        if proc.poll() is not None and not any(os.path.exists(f'/proc/{v}') and not _zombie(v) for v in victims):
+        if proc.poll() is not None and not any(os.path.exists(f'/proc/{v}') and not nm_simulado.zombi(v) for v in victims):
             break
         time.sleep(0.02)
     victims += _children_of([proc.pid] + victims)
@@ -181,14 +170,6 @@ def stop(proc, grace=3.0):
     except subprocess.TimeoutExpired:
         pass
     _reap(victims)
-
-
-def _zombie(pid):
-    try:
-        with open(f'/proc/{pid}/stat', encoding='ascii', errors='replace') as f:
-            return f.read().rsplit(')', 1)[1].split()[0] in 'ZX'
-    except OSError:
-        return True
 
 
 def stop_everything():
