@@ -78,6 +78,11 @@ class Regional {
   // Las marcas decimal y de miles regionales, en UTF-8: con ellas se explica una respuesta rechazada.
   virtual std::string MarcaDecimal() const = 0;
   virtual std::string MarcaMiles() const = 0;
+  // Nombres de meses y días en castellano, aunque la configuración regional sea de otra lengua: los
+  // del castellano de su país donde lo hay. «diciembre de 2026», abreviado «dic 2026».
+  virtual std::string TextoMes(std::chrono::year_month mes, bool abreviado) const = 0;
+  // «martes, 22 de diciembre de 2026», abreviado «mar 22».
+  virtual std::string TextoDia(std::chrono::local_days dia, bool abreviado) const = 0;
 };
 
 struct LecturaArchivo {

@@ -265,16 +265,16 @@ LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta) {
   return lectura;
 }
 
-std::string AvisoDeLectura(const LecturaRegistros& lectura, bool hayFilas) {
+std::string AvisoDeLectura(const LecturaRegistros& lectura, bool hayFilas, std::string_view ventana) {
   if (lectura.falta) return "No se encontró el archivo activity.log.";
   if (lectura.demasiadoGrande) {
     return "El archivo activity.log mide más de " + std::to_string(kMaximoRegistro >> 20) +
-           " MB: es demasiado grande para un registro de conexiones, y el informe no lo lee.";
+           " MB: es demasiado grande para un registro de conexiones, y " + std::string(ventana) + " no lo lee.";
   }
   if (lectura.sinMemoria) return "No hay memoria suficiente para leer el archivo activity.log.";
   if (!lectura.error.empty()) return "No se pudo leer el archivo activity.log: " + lectura.error + ".";
   if (lectura.lineasIlegibles == 0) return {};
-  const std::string cierre = hayFilas ? "); el informe muestra las demás." : ").";
+  const std::string cierre = hayFilas ? "); " + std::string(ventana) + " muestra las demás." : ").";
   if (lectura.lineasIlegibles == 1)
     return "Una línea de activity.log no se pudo leer (la línea " + std::to_string(lectura.primeraIlegible) + cierre;
   return std::to_string(lectura.lineasIlegibles) +

@@ -84,8 +84,9 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto);
 [[nodiscard]] std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta,
                                                          const RegistroSesion& registro);
 
-// Lo que el informe le dice a quien lo abre sobre la lectura: que falta el archivo, que no se pudo
-// leer y por qué, o cuántas líneas no se entendieron; vacío si todo se leyó.
-std::string AvisoDeLectura(const LecturaRegistros& lectura, bool hayFilas);
+// Lo que el informe (o la ventana que se nombra, como «el gráfico») le dice a quien lo abre sobre la
+// lectura: que falta el archivo, que no se pudo leer y por qué, o cuántas líneas no se entendieron;
+// vacío si todo se leyó.
+std::string AvisoDeLectura(const LecturaRegistros& lectura, bool hayFilas, std::string_view ventana = "el informe");
 
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta);

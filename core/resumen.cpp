@@ -41,8 +41,11 @@ bool ResumirSinDesborde(std::span<const RegistroSesion> filas, FechaHora ahora, 
   return true;
 }
 
-void Sumar(CifraGasto& cifra, std::optional<std::int64_t> centavos, double aproximados) {
-  cifra.aproximada += aproximados;
+}  // namespace
+
+void SumarImporte(CifraGasto& cifra, float importe) {
+  const std::optional<std::int64_t> centavos = CentavosMostrados(importe);
+  cifra.aproximada += centavos ? static_cast<double>(*centavos) : static_cast<double>(importe) * 100;
   constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMinimo = std::numeric_limits<std::int64_t>::min();
   if (!centavos || (*centavos > 0 && cifra.centavos > kMaximo - *centavos) ||
@@ -53,18 +56,14 @@ void Sumar(CifraGasto& cifra, std::optional<std::int64_t> centavos, double aprox
   if (cifra.exacta) cifra.centavos += *centavos;
 }
 
-}  // namespace
-
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora) {
   ResumenGasto resumen;
   if (ResumirSinDesborde(filas, ahora, resumen)) return resumen;
   // Importes enormes (un registro editado a mano): cada suma vigilada, y la aproximada al lado.
   resumen = ResumenGasto{};
   for (const RegistroSesion& fila : filas) {
-    const std::optional<std::int64_t> centavos = CentavosMostrados(fila.Gasto);
-    const double aproximados = centavos ? static_cast<double>(*centavos) : static_cast<double>(fila.Gasto) * 100;
-    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, ahora)) Sumar(*periodo, centavos, aproximados);
-    Sumar(resumen.curGastoTotal, centavos, aproximados);
+    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, ahora)) SumarImporte(*periodo, fila.Gasto);
+    SumarImporte(resumen.curGastoTotal, fila.Gasto);
   }
   return resumen;
 }

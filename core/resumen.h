@@ -29,6 +29,9 @@ struct ResumenGasto {
   friend bool operator==(const ResumenGasto&, const ResumenGasto&) = default;
 };
 
+// Suma a la cifra un importe tal como se muestra, con dos decimales, vigilando que no se pase.
+void SumarImporte(CifraGasto& cifra, float importe);
+
 // Las cifras del informe: cada fila suma su importe tal como se muestra, con dos decimales.
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora);
 

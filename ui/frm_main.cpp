@@ -22,6 +22,7 @@
 #include "arranque.h"
 #include "conexion.h"
 #include "estado.h"
+#include "frm_grafico.h"
 #include "frm_informes.h"
 #include "puertos.h"
 #include "tarifa.h"
@@ -390,6 +391,9 @@ void frmMain::Ordenar(Tray::Orden orden) {
     case Tray::Orden::Conectar: Activar(lblConectar); break;
     case Tray::Orden::Cortar: Activar(lblCortar); break;
     case Tray::Orden::Informe: Activar(lblInforme); break;
+    case Tray::Orden::Grafico:
+      if (!QApplication::activeModalWidget()) AbrirGrafico();
+      break;
     case Tray::Orden::Cerrar: Activar(lblCerrar); break;
     case Tray::Orden::CambiarPrecios: PedirCambioDePrecios(); break;
   }
@@ -420,8 +424,14 @@ void frmMain::contextMenuEvent(QContextMenuEvent* evento) {
     cambiar->setObjectName(QStringLiteral("CambiarPrecios"));
     // Diferido: las preguntas son modales y el menú todavía se está cerrando.
     connect(cambiar, &QAction::triggered, this, &frmMain::PedirCambioDePrecios, Qt::QueuedConnection);
+    QAction* grafico = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::Grafico));
+    grafico->setObjectName(QStringLiteral("Grafico"));
+    connect(
+        grafico, &QAction::triggered, this, [this] { Ordenar(Tray::Orden::Grafico); }, Qt::QueuedConnection);
   }
-  menuVentana_->actions().constFirst()->setEnabled(PuedeCambiarPrecios());
+  const bool libre = QApplication::activeModalWidget() == nullptr;
+  menuVentana_->findChild<QAction*>(QStringLiteral("CambiarPrecios"))->setEnabled(PuedeCambiarPrecios());
+  menuVentana_->findChild<QAction*>(QStringLiteral("Grafico"))->setEnabled(puertos_ && libre);
   menuVentana_->popup(evento->globalPos());
   evento->accept();
 }
@@ -432,6 +442,7 @@ void frmMain::ActualizarMenu() {
   Tray1->HabilitarOrden(Tray::Orden::Conectar, libre && lblConectar->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::Cortar, libre && lblCortar->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::Informe, libre && lblInforme->isEnabled());
+  Tray1->HabilitarOrden(Tray::Orden::Grafico, puertos_ && libre);
   Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, PuedeCambiarPrecios());
 }
@@ -534,7 +545,11 @@ void frmMain::showEvent(QShowEvent* evento) {
 }
 
 QWidget* frmMain::VentanaDeLosMensajes() {
-  if (informe_ && informe_->isVisible() && !informe_->isMinimized()) return informe_;
+  auto aLaVista = [](QWidget* ventana) { return ventana && ventana->isVisible() && !ventana->isMinimized(); };
+  QWidget* informe = informe_;
+  QWidget* grafico = grafico_;
+  if (aLaVista(grafico) && (grafico->isActiveWindow() || !aLaVista(informe))) return grafico;
+  if (aLaVista(informe)) return informe;
   return this;
 }
 
@@ -548,6 +563,18 @@ void frmMain::AbrirInforme() {
   }
   informe_ = new frmInformes(*puertos_, estado_.strRutaRegistro);
   informe_->Abrir();
+}
+
+void frmMain::AbrirGrafico() {
+  if (!puertos_) return;
+  if (grafico_ && grafico_->isVisible()) {
+    if (grafico_->isMinimized()) grafico_->showNormal();
+    grafico_->raise();
+    grafico_->activateWindow();
+    return;
+  }
+  grafico_ = new frmGrafico(*puertos_, estado_.strRutaRegistro);
+  grafico_->Abrir();
 }
 
 void frmMain::SeguirAreaDeNotificacion(bool disponible) {

@@ -10,6 +10,7 @@
 class QLabel;
 class QMenu;
 class QTimer;
+class frmGrafico;
 class frmInformes;
 struct Directorios;
 struct EstadoSesion;
@@ -32,8 +33,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Usar(Puertos& puertos);
   // La carga de la ventana: el arranque, antes de que se muestre por primera vez.
   void Cargar(const Directorios& directorios);
-  // Sobre qué ventana van los mensajes: el informe mientras está abierto y a la vista, para que la
-  // ventana principal no se meta entre los dos; si no, esta.
+  // Sobre qué ventana van los mensajes: el informe o el gráfico mientras está abierto y a la vista
+  // (el que tiene el teclado, si son los dos), para que la principal no se meta entre ellos; si no, esta.
   QWidget* VentanaDeLosMensajes();
 
   void MostrarTiempo(const std::string& texto) override;
@@ -67,7 +68,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void mousePressEvent(QMouseEvent* evento) override;
   void mouseMoveEvent(QMouseEvent* evento) override;
   void mouseReleaseEvent(QMouseEvent* evento) override;
-  // El clic derecho en cualquier lugar de la ventana: "Cambiar precios…".
+  // El clic derecho en cualquier lugar de la ventana: "Cambiar precios…" y "Gráfico de gastos…".
   void contextMenuEvent(QContextMenuEvent* evento) override;
 
  private:
@@ -87,6 +88,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   // La marca del foco sobre lo que la etiqueta acaba de dibujar.
   void DibujarMarcaDeFoco(QLabel* etiqueta);
   void AbrirInforme();
+  // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
+  void AbrirGrafico();
   void SeguirAreaDeNotificacion(bool disponible);
   void PonerEnBarraDeTareas(bool enBarra);
 
@@ -106,6 +109,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QMenu* menuVentana_ = nullptr;
 
   QPointer<frmInformes> informe_;
+  QPointer<frmGrafico> grafico_;
   QLabel* presionada_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;

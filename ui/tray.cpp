@@ -30,6 +30,7 @@ constexpr DatosOrden kOrdenes[] = {
     {Tray::Orden::Conectar, "Conectar", "Conectar"},
     {Tray::Orden::Cortar, "Cortar", "Cortar"},
     {Tray::Orden::Informe, "Informe", "Informe"},
+    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…"},
     {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…"},
     {Tray::Orden::Cerrar, "Cerrar", "Cerrar"},
 };
@@ -58,7 +59,7 @@ Tray::Tray(QObject* parent)
   mostrar->setObjectName(QStringLiteral("Mostrar"));
   connect(mostrar, &QAction::triggered, this, [this] { emit Restaurar(kMotivoMenu); });
   for (const DatosOrden& datos : kOrdenes) {
-    // Separadas como en la ventana: la conexión, el informe y los precios, el cierre.
+    // Separadas como en la ventana: la conexión, el informe, el gráfico y los precios, el cierre.
     if (datos.orden == Orden::Conectar || datos.orden == Orden::Informe || datos.orden == Orden::Cerrar) {
       menu_->addSeparator();
     }

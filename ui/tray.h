@@ -17,7 +17,7 @@ class Tray final : public QObject {
 
  public:
   // Las órdenes del menú, además de "Mostrar".
-  enum class Orden { Conectar, Cortar, Informe, CambiarPrecios, Cerrar };
+  enum class Orden { Conectar, Cortar, Informe, Grafico, CambiarPrecios, Cerrar };
   Q_ENUM(Orden)
 
   // El texto de una orden; el menú de la ventana usa el mismo.

@@ -26,10 +26,25 @@ QString SinZonaHoraria(const QString& formato) {
   return limpio.simplified();
 }
 
+// El castellano del país de la configuración regional; donde Qt no lo tiene, el de España.
+QLocale Castellano(const QLocale& locale) {
+  if (locale.language() == QLocale::Spanish) return locale;
+  return QLocale(QLocale::Spanish, locale.territory());
+}
+
+QDate FechaQt(std::chrono::local_days dia) {
+  const std::chrono::year_month_day ymd{dia};
+  return QDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+               static_cast<int>(static_cast<unsigned>(ymd.day())));
+}
+
 }  // namespace
 
 RegionalQt::RegionalQt(const QLocale& locale)
-    : locale_(locale), sinMiles_(locale), formatoHora_(SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))) {
+    : locale_(locale),
+      sinMiles_(locale),
+      formatoHora_(SinZonaHoraria(locale.timeFormat(QLocale::LongFormat))),
+      castellano_(Castellano(locale)) {
   sinMiles_.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
 }
 
@@ -64,11 +79,8 @@ std::string RegionalQt::TextoFechaHora(FechaHora fecha) const {
   // salta (las 2:30 del día en que se adelanta el reloj) se muestra igual tal como se anotó.
   using namespace std::chrono;
   const local_days dia = floor<days>(fecha);
-  const year_month_day ymd{dia};
   const hh_mm_ss hms{fecha - dia};
-  const QDate fechaQt(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                      static_cast<int>(static_cast<unsigned>(ymd.day())));
-  QString texto = locale_.toString(fechaQt, QLocale::ShortFormat);
+  QString texto = locale_.toString(FechaQt(dia), QLocale::ShortFormat);
   if (hms.to_duration() != seconds::zero()) {
     const QTime hora(static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
                      static_cast<int>(hms.seconds().count()));
@@ -105,6 +117,22 @@ std::optional<double> RegionalQt::LeerPrecio(std::string_view texto) const {
 std::string RegionalQt::MarcaDecimal() const { return locale_.decimalPoint().toStdString(); }
 
 std::string RegionalQt::MarcaMiles() const { return locale_.groupSeparator().toStdString(); }
+
+std::string RegionalQt::TextoMes(std::chrono::year_month mes, bool abreviado) const {
+  const auto numero = static_cast<int>(static_cast<unsigned>(mes.month()));
+  const QString anio = QString::number(static_cast<int>(mes.year()));
+  if (abreviado) return (castellano_.standaloneMonthName(numero, QLocale::ShortFormat) + u' ' + anio).toStdString();
+  return (castellano_.standaloneMonthName(numero, QLocale::LongFormat) + QStringLiteral(" de ") + anio).toStdString();
+}
+
+std::string RegionalQt::TextoDia(std::chrono::local_days dia, bool abreviado) const {
+  const QDate fecha = FechaQt(dia);
+  if (abreviado) {
+    return (castellano_.dayName(fecha.dayOfWeek(), QLocale::ShortFormat) + u' ' + QString::number(fecha.day()))
+        .toStdString();
+  }
+  return castellano_.toString(fecha, QLocale::LongFormat).toStdString();
+}
 
 FechaHora AFechaHora(const QDateTime& momento) {
   const QDate d = momento.date();

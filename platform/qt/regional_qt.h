@@ -18,11 +18,14 @@ class RegionalQt final : public Regional {
   std::optional<double> LeerPrecio(std::string_view texto) const override;
   std::string MarcaDecimal() const override;
   std::string MarcaMiles() const override;
+  std::string TextoMes(std::chrono::year_month mes, bool abreviado) const override;
+  std::string TextoDia(std::chrono::local_days dia, bool abreviado) const override;
 
  private:
   QLocale locale_;
   QLocale sinMiles_;  // tampoco los acepta al leer
   QString formatoHora_;
+  QLocale castellano_;  // el de los nombres
 };
 
 FechaHora AFechaHora(const QDateTime& momento);

@@ -217,6 +217,22 @@ struct RegionalArgentina : Regional {
   }
   std::string MarcaDecimal() const override { return decimal_; }
   std::string MarcaMiles() const override { return miles_; }
+  std::string TextoMes(std::chrono::year_month mes, bool abreviado) const override {
+    static const char* const kMeses[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                                         "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    const std::string nombre = kMeses[static_cast<unsigned>(mes.month()) - 1];
+    const std::string anio = std::to_string(static_cast<int>(mes.year()));
+    return abreviado ? nombre.substr(0, 3) + " " + anio : nombre + " de " + anio;
+  }
+  std::string TextoDia(std::chrono::local_days dia, bool abreviado) const override {
+    static const char* const kDias[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
+    static const char* const kAbreviados[] = {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"};
+    const std::chrono::year_month_day ymd{dia};
+    const unsigned semana = std::chrono::weekday{dia}.c_encoding();
+    const std::string numero = std::to_string(static_cast<unsigned>(ymd.day()));
+    if (abreviado) return std::string(kAbreviados[semana]) + " " + numero;
+    return std::string(kDias[semana]) + ", " + numero + " de " + TextoMes(ymd.year() / ymd.month(), false);
+  }
 
  protected:
   std::string decimal_ = ",";

@@ -27,7 +27,7 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Cambiar precios…", "Cerrar"};
+const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
 QStringList Habilitadas(Banco& b) {

@@ -2,9 +2,13 @@
 // Capturas de las ventanas de verdad en un Xvfb propio, con trayer como área de notificación y
 // openbox para los marcos: la ventana desconectada y conectada, el informe y las dos preguntas de
 // precio; los dos dibujos del ícono, su menú, el mensaje de la línea cortada, la marca del foco, el
-// menú de la ventana y un informe largo. Escribe los PNG en el directorio que se le da.
+// menú de la ventana, un informe largo y el gráfico de gastos. Escribe los PNG en el directorio que se le da.
 
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,8 +17,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -185,6 +191,62 @@ void InformeLargo() {
   Capturar(QStringLiteral("informe-largo.png"));
 }
 
+// El gráfico de gastos sobre trece meses de uso, con días sin conexiones: las barras por mes, las
+// de cada día con el detalle de una bajo el puntero, y la tabla.
+void Grafico() {
+  Banco b;
+  QByteArray registro;
+  const FechaHora comienzo = CrearFechaHora(2023, 4, 1, 20, 0, 0);
+  for (int i = 0; i < 406; ++i) {
+    if (i % 9 == 4 || i % 13 == 7) continue;  // días sin conexiones
+    const FechaHora inicio = comienzo + std::chrono::days(i) + std::chrono::minutes((i * 17) % 120);
+    const int minutos = 10 + (i * 37) % 70 + (i / 30) * 3;
+    registro += QByteArray::fromStdString(
+        TextoRegistro(RegistroSesion{inicio, inicio + std::chrono::minutes(minutos), static_cast<float>(minutos),
+                                     static_cast<float>(static_cast<double>(0.0125f) * minutos)}));
+  }
+  b.Escribir("activity.log", registro);
+  b.Arrancar();
+  const QPoint lugar(150, 30);
+  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
+  QApplication::sendEvent(b.ventana.get(), &clic);
+  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
+  QAction* abrir = menu ? menu->findChild<QAction*>(QStringLiteral("Grafico")) : nullptr;
+  if (!abrir) {
+    todoBien = false;
+    return;
+  }
+  menu->hide();
+  abrir->trigger();
+  QTest::qWait(100);
+  QWidget* grafico = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == u"frmGrafico" && w->isVisible()) grafico = w;
+  }
+  auto* pestanas = grafico ? grafico->findChild<QTabWidget*>(QStringLiteral("pestanas")) : nullptr;
+  if (!pestanas || !QTest::qWaitForWindowExposed(grafico)) {
+    todoBien = false;
+    return;
+  }
+  Capturar(QStringLiteral("grafico-meses.png"));
+  pestanas->setCurrentIndex(1);
+  auto* dias = grafico->findChild<QChartView*>(QStringLiteral("graficoDias"));
+  auto* serie = qobject_cast<QBarSeries*>(dias->chart()->series().value(0));
+  if (serie && serie->count() == 1) {
+    const QBarSet* valores = serie->barSets().front();
+    const int barra = valores->count() - 3;
+    const QPoint punto = dias->mapFromScene(dias->chart()->mapToPosition(QPointF(barra, valores->at(barra) / 2)));
+    QTest::mouseMove(dias->viewport(), QPoint(0, 0));
+    QTest::mouseMove(dias->viewport(), punto);
+    QCursor::setPos(dias->viewport()->mapToGlobal(punto));
+  }
+  Capturar(QStringLiteral("grafico-dias.png"));
+  QToolTip::hideText();
+  pestanas->setCurrentIndex(2);
+  Capturar(QStringLiteral("grafico-tabla.png"));
+  grafico->close();
+}
+
 // Las preguntas del primer arranque, con los cuadros de verdad: se captura cada una y se la acepta.
 void Precios() {
   Banco b(false, true);
@@ -233,6 +295,7 @@ int main(int argc, char** argv) {
     LineaCortada();
     TecladoYMenuDeLaVentana();
     InformeLargo();
+    Grafico();
     Precios();
   }
   return todoBien ? 0 : 1;

@@ -451,10 +451,12 @@ QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, donde->mapToGlobal(lugar));
   QApplication::sendEvent(donde, &clic);
   auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
-  if (!menu || !menu->isVisible() || menu->actions().size() != 1) return nullptr;
-  QAction* cambiar = menu->actions().constFirst();
+  if (!menu || !menu->isVisible()) return nullptr;
+  QStringList ordenes;
+  for (QAction* accion : menu->actions()) ordenes << accion->text();
   menu->hide();
-  return cambiar;
+  if (ordenes != QStringList({"Cambiar precios…", "Gráfico de gastos…"})) return nullptr;
+  return menu->actions().constFirst();
 }
 
 }  // namespace
@@ -466,7 +468,7 @@ void VentanaPrincipalTest::cambiarPreciosDesdeElMenuDeLaVentana() {
   QLabel* conectar = b.Etiqueta("lblConectar");
   QVERIFY(!conectar->isEnabled());
 
-  // Desde el fondo o desde un comando, el mismo menú: una sola orden.
+  // Desde el fondo o desde un comando, el mismo menú: los precios y el gráfico.
   for (auto [donde, lugar] : {std::pair<QWidget*, QPoint>{b.ventana.get(), QPoint(150, 30)},
                               std::pair<QWidget*, QPoint>{conectar, QPoint(10, 10)}}) {
     QAction* cambiar = MenuDeLaVentana(b, donde, lugar);

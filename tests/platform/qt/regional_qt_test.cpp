@@ -255,6 +255,42 @@ TEST(RegionalQt, TextoFechaHoraConFechaCortaYHoraConSegundosSinZona) {
   }
 }
 
+struct CasoNombre {
+  const char* locale;
+  const char* mes;
+  const char* mesAbreviado;
+  const char* dia;
+  const char* diaAbreviado;
+};
+
+// Los nombres van en castellano con cualquier configuración regional: C (la de una instalación nueva)
+// y las de otras lenguas toman el castellano de su país o, si Qt no lo tiene, el de España.
+const CasoNombre kNombres[] = {
+    {"es_AR", "septiembre de 2026", "sept 2026", "martes, 22 de septiembre de 2026", "mar 22"},
+    {"es_ES", "septiembre de 2026", "sept 2026", "martes, 22 de septiembre de 2026", "mar 22"},
+    {"C", "septiembre de 2026", "sept 2026", "martes, 22 de septiembre de 2026", "mar 22"},
+    {"en_US", "septiembre de 2026", "sept 2026", "martes, 22 de septiembre de 2026", "mar 22"},
+    {"de_DE", "septiembre de 2026", "sept 2026", "martes, 22 de septiembre de 2026", "mar 22"},
+};
+
+TEST(RegionalQt, NombresDeMesesYDiasEnCastellanoConCualquierConfiguracion) {
+  using namespace std::chrono;
+  const local_days dia = floor<days>(CrearFechaHora(2026, 9, 22));
+  for (const CasoNombre& caso : kNombres) {
+    const RegionalQt regional{QLocale(caso.locale)};
+    EXPECT_EQ(regional.TextoMes(year{2026} / September, false), caso.mes) << caso.locale;
+    EXPECT_EQ(regional.TextoMes(year{2026} / September, true), caso.mesAbreviado) << caso.locale;
+    EXPECT_EQ(regional.TextoDia(dia, false), caso.dia) << caso.locale;
+    EXPECT_EQ(regional.TextoDia(dia, true), caso.diaAbreviado) << caso.locale;
+  }
+  // Cada mes y cada día de la semana con su nombre, no con el de otro.
+  const RegionalQt regional{QLocale("es_AR")};
+  EXPECT_EQ(regional.TextoMes(year{2027} / January, false), "enero de 2027");
+  EXPECT_EQ(regional.TextoMes(year{2026} / December, true), "dic 2026");
+  EXPECT_EQ(regional.TextoDia(floor<days>(CrearFechaHora(2026, 12, 20)), true), "dom 20");
+  EXPECT_EQ(regional.TextoDia(floor<days>(CrearFechaHora(2026, 12, 23)), false), "miércoles, 23 de diciembre de 2026");
+}
+
 #ifndef _WIN32
 // La zona horaria de la máquina no debe mover una hora registrada: un momento que el cambio de hora
 // se saltea (o una medianoche que aquí no existe) se muestra como se escribió.

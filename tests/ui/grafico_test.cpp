@@ -1,0 +1,363 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// El gráfico de gastos de verdad, abierto desde los menús de la ventana principal sobre un
+// activity.log de prueba: las barras, sus detalles, la tabla que lee un lector de pantalla, los
+// avisos de lectura y la ventana única.
+
+#include "grafico.h"
+
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QAction>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
+
+#include <vector>
+
+#include "banco.h"
+#include "frm_grafico.h"
+#include "registro.h"
+#include "tray.h"
+
+namespace {
+
+const FechaHora kAhora = CrearFechaHora(2026, 12, 22, 10, 30);
+
+// Diciembre del año pasado (fuera), enero, dos de noviembre (una a 30 días, fuera de los días), dos
+// el domingo 20, ninguna el lunes 21, una hoy y una de mañana (un reloj adelantado: en ninguna barra).
+const QByteArray kRegistro =
+    "#2025-12-31 23:59:00#,#2026-01-01 00:10:00#,11,0.1375\r\n"
+    "#2026-01-01#,#2026-01-01 00:32:00#,32,0.4\r\n"
+    "#2026-11-22 22:00:00#,#2026-11-22 22:12:00#,12,0.15\r\n"
+    "#2026-11-23 09:00:00#,#2026-11-23 09:12:00#,12,0.15\r\n"
+    "#2026-12-20 09:00:00#,#2026-12-20 09:11:00#,11,0.1575\r\n"
+    "#2026-12-20 21:00:00#,#2026-12-20 21:11:00#,11,0.1575\r\n"
+    "#2026-12-22 07:00:00#,#2026-12-22 07:12:00#,12,0.15\r\n"
+    "#2026-12-23 09:00:00#,#2026-12-23 09:04:00#,4,.05\r\n";
+
+frmGrafico* GraficoAbierto() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* g = qobject_cast<frmGrafico*>(w); g && g->isVisible()) return g;
+  }
+  return nullptr;
+}
+
+QAction* AccionDelIcono(Banco& b, const char* nombre) {
+  QMenu* menu = b.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu();
+  emit menu->aboutToShow();
+  return menu->findChild<QAction*>(QLatin1String(nombre));
+}
+
+// El clic derecho en el fondo de la ventana; devuelve la orden del menú que se abre.
+QAction* AccionDeLaVentana(Banco& b, const char* nombre) {
+  const QPoint lugar(150, 30);
+  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
+  QApplication::sendEvent(b.ventana.get(), &clic);
+  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
+  if (!menu || !menu->isVisible()) return nullptr;
+  menu->hide();
+  return menu->findChild<QAction*>(QLatin1String(nombre));
+}
+
+// El gráfico desde el menú del ícono, como lo abre quien tiene la ventana oculta.
+frmGrafico* AbrirDesdeElIcono(Banco& b) {
+  QAction* accion = AccionDelIcono(b, "Grafico");
+  if (!accion || accion->text() != QStringLiteral("Gráfico de gastos…") || !accion->isEnabled()) return nullptr;
+  accion->trigger();
+  return GraficoAbierto();
+}
+
+QBarSet* BarrasDe(frmGrafico* grafico, const char* vista) {
+  QChart* chart = grafico->findChild<QChartView*>(QLatin1String(vista))->chart();
+  const auto series = chart->series();
+  if (series.size() != 1) return nullptr;
+  auto* barras = qobject_cast<QBarSeries*>(series.front());
+  return barras && barras->count() == 1 ? barras->barSets().front() : nullptr;
+}
+
+QStringList Categorias(frmGrafico* grafico, const char* vista) {
+  QChart* chart = grafico->findChild<QChartView*>(QLatin1String(vista))->chart();
+  const auto ejes = chart->axes(Qt::Horizontal);
+  auto* eje = ejes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(ejes.front());
+  return eje ? eje->categories() : QStringList();
+}
+
+QStringList MarcasDelEje(frmGrafico* grafico, const char* vista) {
+  QChart* chart = grafico->findChild<QChartView*>(QLatin1String(vista))->chart();
+  const auto ejes = chart->axes(Qt::Vertical);
+  auto* eje = ejes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis*>(ejes.front());
+  return eje ? eje->categoriesLabels() : QStringList();
+}
+
+QStringList Fila(QTableWidget* tabla, int fila) {
+  QStringList textos;
+  for (int columna = 0; columna < tabla->columnCount(); ++columna) textos << tabla->item(fila, columna)->text();
+  return textos;
+}
+
+// El banco con el registro de prueba y la fecha de hoy del gráfico.
+void Preparar(Banco& b, const QByteArray& registro = kRegistro) {
+  b.Escribir("activity.log", registro);
+  b.reloj.ahora = kAhora;
+  b.Arrancar();
+}
+
+}  // namespace
+
+class GraficoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup();
+  void barrasComoLasCifrasDelNucleo();
+  void detalleAlPasarSobreUnaBarra();
+  void tablaParaLectoresDePantalla();
+  void unaSolaVentanaYEscapeLaCierra();
+  void avisosDeLectura_data();
+  void avisosDeLectura();
+  void importesConLaConfiguracionRegional();
+};
+
+// Los gráficos no son hijos de la ventana principal: cada prueba cierra los que abrió.
+void GraficoTest::cleanup() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<frmGrafico*>(w)) w->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QToolTip::hideText();
+}
+
+void GraficoTest::barrasComoLasCifrasDelNucleo() {
+  Banco b;
+  Preparar(b);
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  QCOMPARE(grafico->windowTitle(), QStringLiteral("Cronotasa: Gráfico de gastos"));
+  QVERIFY(!grafico->isModal());
+
+  // Las mismas barras que calcula el núcleo sobre las mismas filas, una por período aunque esté vacío.
+  const GraficoGastos nucleo = GraficarGastos(LeerTextoRegistros(kRegistro.toStdString()).registros, kAhora);
+  for (auto [vista, barras] : {std::pair{"graficoMeses", &nucleo.meses}, std::pair{"graficoDias", &nucleo.dias}}) {
+    QBarSet* valores = BarrasDe(grafico, vista);
+    QVERIFY(valores);
+    QCOMPARE(valores->count(), static_cast<int>(barras->size()));
+    for (int i = 0; i < valores->count(); ++i) {
+      QCOMPARE(valores->at(i), static_cast<double>((*barras)[static_cast<std::size_t>(i)].cifra.centavos) / 100);
+    }
+  }
+  // Y son las que se esperan: cada importe tal como lo muestra el informe (0,1575 se ve 0,16).
+  QBarSet* meses = BarrasDe(grafico, "graficoMeses");
+  const std::vector<double> esperados{0.40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.30, 0.47};
+  for (int i = 0; i < 12; ++i) QCOMPARE(meses->at(i), esperados[static_cast<std::size_t>(i)]);
+  QBarSet* dias = BarrasDe(grafico, "graficoDias");
+  QCOMPARE(dias->at(0), 0.15);
+  QCOMPARE(dias->at(27), 0.32);
+  QCOMPARE(dias->at(28), 0.0);  // el lunes sin conexiones: su barra está, vacía
+  QCOMPARE(dias->at(29), 0.15);
+
+  const QStringList nombresDeMeses = Categorias(grafico, "graficoMeses");
+  QCOMPARE(nombresDeMeses.size(), 12);
+  QCOMPARE(nombresDeMeses.front(), QStringLiteral("ene 2026"));
+  QCOMPARE(nombresDeMeses.back(), QStringLiteral("dic 2026"));
+  const QStringList nombresDeDias = Categorias(grafico, "graficoDias");
+  QCOMPARE(nombresDeDias.size(), 30);
+  QCOMPARE(nombresDeDias.front(), QStringLiteral("lun 23"));
+  QCOMPARE(nombresDeDias.at(28), QStringLiteral("lun 21"));
+  QCOMPARE(nombresDeDias.back(), QStringLiteral("mar 22"));
+  // El eje de importes, desde cero, escrito como las cifras del informe.
+  const QStringList marcas = MarcasDelEje(grafico, "graficoMeses");
+  QVERIFY(marcas.size() >= 3);
+  QCOMPARE(marcas.front(), QStringLiteral("$ 0,00"));
+  QCOMPARE(marcas.back(), QStringLiteral("$ 0,60"));  // 0,47 redondeado a pasos de 0,20
+}
+
+void GraficoTest::detalleAlPasarSobreUnaBarra() {
+  Banco b;
+  Preparar(b);
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  QVERIFY(QTest::qWaitForWindowExposed(grafico));
+  auto* pestanas = grafico->findChild<QTabWidget*>(QStringLiteral("pestanas"));
+
+  struct Caso {
+    int pestana;
+    const char* vista;
+    int barra;
+    QString detalle;
+  };
+  const Caso casos[] = {
+      {0, "graficoMeses", 11, QStringLiteral("diciembre de 2026\n$ 0,47, 3 conexiones")},
+      {0, "graficoMeses", 0, QStringLiteral("enero de 2026\n$ 0,40, 1 conexión")},
+      {1, "graficoDias", 27, QStringLiteral("domingo, 20 de diciembre de 2026\n$ 0,32, 2 conexiones")},
+      {1, "graficoDias", 28, QStringLiteral("lunes, 21 de diciembre de 2026\n$ 0,00, sin conexiones")},
+  };
+  for (const Caso& caso : casos) {
+    pestanas->setCurrentIndex(caso.pestana);
+    auto* vista = grafico->findChild<QChartView*>(QLatin1String(caso.vista));
+    QVERIFY(QTest::qWaitForWindowExposed(vista->window()));
+    QBarSet* valores = BarrasDe(grafico, caso.vista);
+    // El puntero sobre la mitad de la barra (o sobre su base, si está vacía).
+    const QPointF punto = vista->chart()->mapToPosition(QPointF(caso.barra, valores->at(caso.barra) / 2));
+    const QPoint enLaVista = vista->mapFromScene(punto);
+    QTest::mouseMove(vista->viewport(), QPoint(0, 0));
+    QTest::mouseMove(vista->viewport(), enLaVista);
+    if (valores->at(caso.barra) == 0) {
+      // Una barra de alto cero no tiene dónde posar el puntero: su detalle es el de la señal.
+      emit valores->hovered(true, caso.barra);
+    }
+    QTRY_COMPARE(QToolTip::text(), caso.detalle);
+    QToolTip::hideText();
+  }
+}
+
+void GraficoTest::tablaParaLectoresDePantalla() {
+  Banco b;
+  Preparar(b);
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  auto* pestanas = grafico->findChild<QTabWidget*>(QStringLiteral("pestanas"));
+  QStringList titulos;
+  for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
+  QCOMPARE(titulos, QStringList({"Gastos por mes", "Gastos por día", "Tabla"}));
+
+  auto* meses = grafico->findChild<QTableWidget*>(QStringLiteral("tablaMeses"));
+  auto* dias = grafico->findChild<QTableWidget*>(QStringLiteral("tablaDias"));
+  QCOMPARE(meses->rowCount(), 12);
+  QCOMPARE(dias->rowCount(), 30);
+  QCOMPARE(Fila(meses, 11), QStringList({"diciembre de 2026", "$ 0,47", "3"}));
+  QCOMPARE(Fila(meses, 1), QStringList({"febrero de 2026", "$ 0,00", "0"}));
+  QCOMPARE(Fila(dias, 27), QStringList({"domingo, 20 de diciembre de 2026", "$ 0,32", "2"}));
+  QCOMPARE(Fila(dias, 28), QStringList({"lunes, 21 de diciembre de 2026", "$ 0,00", "0"}));
+
+  // Lo que recibe un lector de pantalla: una tabla con nombre, sus encabezados y sus celdas.
+  pestanas->setCurrentIndex(2);
+  for (auto [tabla, nombre, columna] :
+       {std::tuple{meses, "Gastos por mes", "Mes"}, std::tuple{dias, "Gastos por día", "Día"}}) {
+    QAccessibleInterface* accesible = QAccessible::queryAccessibleInterface(tabla);
+    QVERIFY(accesible);
+    QCOMPARE(accesible->role(), QAccessible::Table);
+    QCOMPARE(accesible->text(QAccessible::Name), QString::fromUtf8(nombre));
+    QAccessibleTableInterface* celdas = accesible->tableInterface();
+    QVERIFY(celdas);
+    QCOMPARE(celdas->rowCount(), tabla->rowCount());
+    QCOMPARE(celdas->columnDescription(0), QString::fromUtf8(columna));
+    QCOMPARE(celdas->columnDescription(1), QStringLiteral("Gasto"));
+    const int ultima = tabla->rowCount() - 1;
+    QCOMPARE(celdas->cellAt(ultima, 1)->text(QAccessible::Name), tabla->item(ultima, 1)->text());
+  }
+  // Los gráficos dicen dónde están sus cifras.
+  auto* vista = grafico->findChild<QChartView*>(QStringLiteral("graficoMeses"));
+  QCOMPARE(QAccessible::queryAccessibleInterface(vista)->text(QAccessible::Name), QStringLiteral("Gastos por mes"));
+}
+
+void GraficoTest::unaSolaVentanaYEscapeLaCierra() {
+  Banco b;
+  Preparar(b);
+  // Desde el menú de la ventana, y otra vez desde el del ícono: la misma ventana, al frente.
+  QAction* desdeLaVentana = AccionDeLaVentana(b, "Grafico");
+  QVERIFY(desdeLaVentana);
+  QCOMPARE(desdeLaVentana->text(), QStringLiteral("Gráfico de gastos…"));
+  QVERIFY(desdeLaVentana->isEnabled());
+  desdeLaVentana->trigger();
+  QTRY_VERIFY(GraficoAbierto());
+  QPointer<frmGrafico> primero = GraficoAbierto();
+  QVERIFY(QTest::qWaitForWindowActive(primero));
+  QCOMPARE(AbrirDesdeElIcono(b), primero.data());
+  int abiertos = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) abiertos += qobject_cast<frmGrafico*>(w) != nullptr;
+  QCOMPARE(abiertos, 1);
+
+  // No es modal: la ventana principal sigue respondiendo mientras está abierto.
+  b.Clic("lblConectar");
+  QCOMPARE(b.marcado.marcados, 1);
+  b.Pulsos(60);
+  b.Clic("lblCortar");
+
+  QTest::keyClick(primero, Qt::Key_Escape);
+  QVERIFY(!primero->isVisible());
+  QTRY_VERIFY(primero.isNull());
+
+  // Se vuelve a leer al abrirlo: la conexión recién cortada aparece en la barra de hoy.
+  frmGrafico* segundo = AbrirDesdeElIcono(b);
+  QVERIFY(segundo);
+  QCOMPARE(segundo->Barras().dias.back().conexiones, std::size_t{2});
+}
+
+void GraficoTest::avisosDeLectura_data() {
+  QTest::addColumn<QString>("como");
+  QTest::addColumn<QString>("aviso");
+  QTest::addColumn<int>("conexionesDeHoy");
+  QTest::newRow("falta") << "falta"
+                         << "No se encontró el archivo activity.log." << 0;
+  QTest::newRow("una ilegible")
+      << "basura"
+      << "Una línea de activity.log no se pudo leer (la línea 1); el gráfico muestra las demás." << 1;
+  QTest::newRow("carpeta") << "carpeta"
+                           << "No se pudo leer el archivo activity.log: " << 0;
+  QTest::newRow("enorme") << "enorme"
+                          << "El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de "
+                             "conexiones, y el gráfico no lo lee."
+                          << 0;
+}
+
+void GraficoTest::avisosDeLectura() {
+  QFETCH(QString, como);
+  QFETCH(QString, aviso);
+  QFETCH(int, conexionesDeHoy);
+  Banco b;
+  Preparar(b);
+  const QString ruta = b.Ruta(QStringLiteral("activity.log"));
+  QFile::remove(ruta);
+  if (como == u"basura")
+    b.Escribir("activity.log", "basura\r\n#2026-12-22 07:00:00#,#2026-12-22 07:12:00#,12,0.15\r\n");
+  if (como == u"carpeta") QVERIFY(QDir().mkdir(ruta));
+  if (como == u"enorme") {
+    QFile archivo(ruta);
+    QVERIFY(archivo.open(QIODevice::WriteOnly));
+    QVERIFY(archivo.resize(qint64{300} << 20));  // disperso: no ocupa el disco
+  }
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
+  QVERIFY2(QString::fromStdString(b.dialogos.mensajes[0].texto).startsWith(aviso),
+           b.dialogos.mensajes[0].texto.c_str());
+  QCOMPARE(b.dialogos.mensajes[0].icono, Icono::Exclamacion);
+  // Las barras están, con lo que se pudo leer.
+  QCOMPARE(grafico->Barras().dias.back().conexiones, static_cast<std::size_t>(conexionesDeHoy));
+  QCOMPARE(BarrasDe(grafico, "graficoDias")->count(), 30);
+}
+
+// Con otra configuración regional los importes cambian de forma y los nombres siguen en castellano.
+void GraficoTest::importesConLaConfiguracionRegional() {
+  Banco b;
+  b.Escribir("activity.log", kRegistro + "#2026-12-22 08:00:00#,#2026-12-22 08:00:00#,0,1234.5\r\n");
+  b.reloj.ahora = kAhora;
+  RegionalQt regional{QLocale(QLocale::English, QLocale::UnitedStates)};
+  Puertos puertos{b.marcado, *b.temporizador, b.dialogos, b.reloj, regional, b.disco, b.programa};
+  auto* grafico = new frmGrafico(puertos, b.Ruta(QStringLiteral("activity.log")).toStdString());
+  QPointer<frmGrafico> cuidado = grafico;
+  grafico->Abrir();
+  auto* meses = grafico->findChild<QTableWidget*>(QStringLiteral("tablaMeses"));
+  QCOMPARE(Fila(meses, 11), QStringList({"diciembre de 2026", "$ 1,234.97", "4"}));
+  QCOMPARE(MarcasDelEje(grafico, "graficoMeses").front(), QStringLiteral("$ 0.00"));
+  QVERIFY(MarcasDelEje(grafico, "graficoMeses").contains(QStringLiteral("$ 1,000.00")));
+  QCOMPARE(BarrasDe(grafico, "graficoMeses")->at(11), 1234.97);
+  delete cuidado;
+}
+
+QTEST_MAIN(GraficoTest)
+#include "grafico_test.moc"
