@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Abrir el informe sobre un activity.log realista, frente a las mismas filas en un QTreeWidget; el
-// resumen frente al camino de textos de Qt. Con --memoria=N, en un proceso nuevo, cuánto crece la
+// Abrir el informe sobre un activity.log realista, frente a las mismas filas en un QTreeWidget, y el
+// gráfico de gastos sobre el mismo registro; el resumen frente al camino de textos de Qt. Con --memoria=N, en un proceso nuevo, cuánto crece la
 // memoria residente al abrir el informe de N registros.
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -26,12 +29,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arranque.h"
 #include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
+#include "frm_grafico.h"
 #include "frm_informes.h"
 #include "frm_main.h"
 #include "generador.h"
@@ -91,13 +96,20 @@ struct Principal {
   void ClicEnInforme() { QTest::mouseClick(ventana.findChild<QLabel*>(QStringLiteral("lblInforme")), Qt::LeftButton); }
 };
 
-// Ve la primera pintura de la lista y de la última cifra de la ventana que se abre.
+// Ve la primera pintura de la lista y de la última cifra de la ventana que se abre; o, para el
+// gráfico, la de las barras (el área de la vista), que se pinta entera de una vez.
 class VigiaPintura final : public QObject {
  public:
-  VigiaPintura() { qApp->installEventFilter(this); }
+  explicit VigiaPintura(QString lista = QStringLiteral("lvInforme"), QString ultimo = QStringLiteral("txtGastoTotal"))
+      : nombreLista_(std::move(lista)), nombreUltimo_(std::move(ultimo)) {
+    qApp->installEventFilter(this);
+  }
   ~VigiaPintura() override { qApp->removeEventFilter(this); }
 
-  void Reiniciar() { lista_ = total_ = false; }
+  void Reiniciar() {
+    lista_ = false;
+    total_ = nombreUltimo_.isEmpty();
+  }
 
   // Atiende eventos hasta que ambas se pintaron y se volcaron a la pantalla.
   bool Esperar() {
@@ -113,20 +125,24 @@ class VigiaPintura final : public QObject {
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override {
     if (evento->type() == QEvent::Paint) {
-      if (objeto->parent() && objeto->parent()->objectName() == u"lvInforme") lista_ = true;
-      if (objeto->objectName() == u"txtGastoTotal") total_ = true;
+      if (objeto->parent() && objeto->parent()->objectName() == nombreLista_) lista_ = true;
+      if (!nombreUltimo_.isEmpty() && objeto->objectName() == nombreUltimo_) total_ = true;
     }
     return false;
   }
 
  private:
+  QString nombreLista_;
+  QString nombreUltimo_;
   bool lista_ = false;
   bool total_ = false;
 };
 
 void CerrarVentanas() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (qobject_cast<frmInformes*>(w) || dynamic_cast<frmInformesArbol*>(w)) w->close();
+    if (qobject_cast<frmInformes*>(w) || qobject_cast<frmGrafico*>(w) || dynamic_cast<frmInformesArbol*>(w)) {
+      w->close();
+    }
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
@@ -152,8 +168,8 @@ void Anotar(benchmark::State& estado, const char* lista) {
 
 // Mide cada apertura hasta la ventana pintada y comprueba que muestre las filas y las cifras.
 template <typename Ventana, typename Abrir, typename Muestra>
-void MedirApertura(benchmark::State& estado, Abrir abrir, Muestra muestraTodo, const char* lista) {
-  VigiaPintura vigia;
+void MedirApertura(benchmark::State& estado, Abrir abrir, Muestra muestraTodo, const char* lista,
+                   VigiaPintura vigia = VigiaPintura()) {
   for (auto _ : estado) {
     vigia.Reiniciar();
     QElapsedTimer reloj;
@@ -185,6 +201,27 @@ void BM_AbrirInforme(benchmark::State& estado) {
                !informe->findChild<QLineEdit*>(QStringLiteral("txtGastoTotal"))->text().isEmpty();
       },
       "modelo/vista");
+}
+
+// De "Gráfico de gastos…" en el menú del ícono hasta las barras de los meses pintadas.
+void BM_AbrirGrafico(benchmark::State& estado) {
+  const auto n = static_cast<std::size_t>(estado.range(0));
+  Principal principal(Carpeta(n));
+  QMenu* menu = principal.ventana.Icono().findChild<QSystemTrayIcon*>()->contextMenu();
+  emit menu->aboutToShow();
+  QAction* grafico = menu->findChild<QAction*>(QStringLiteral("Grafico"));
+  if (!grafico) {
+    estado.SkipWithError("no está \"Gráfico de gastos…\" en el menú del ícono");
+    return;
+  }
+  MedirApertura<frmGrafico>(
+      estado, [grafico] { grafico->trigger(); },
+      [](frmGrafico* ventana) {
+        std::size_t conexiones = 0;
+        for (const BarraGasto& barra : ventana->Barras().meses) conexiones += barra.conexiones;
+        return conexiones > 0 && ventana->Barras().dias.size() == kDiasDelGrafico;
+      },
+      "Qt Charts", VigiaPintura(QStringLiteral("graficoMeses"), QString()));
 }
 
 // Lo mismo con la traducción directa: un QTreeWidget con un elemento por fila.
@@ -275,6 +312,11 @@ void BM_ResumirGastosTextoQt(benchmark::State& estado) {
 BENCHMARK(BM_ResumirGastos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResumirGastosTextoQt)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbrirInforme)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbrirGrafico)
     ->RangeMultiplier(10)
     ->Range(10'000, 1'000'000)
     ->UseManualTime()

@@ -145,7 +145,7 @@ def reader(build, reps, min_time, env):
 def report(build, reps, min_time, env, quick):
     binary = os.path.join(build, 'bench', 'bench_informe')
     log('resumen e informe: bench_informe')
-    t = google_benchmark(binary, reps, min_time, env, 'Resumir|BM_AbrirInforme/|Desplazar')
+    t = google_benchmark(binary, reps, min_time, env, 'Resumir|BM_AbrirInforme/|BM_AbrirGrafico/|Desplazar')
     # El informe con QTreeWidget tarda segundos con 10^6: unas pocas repeticiones de una iteración.
     tree_filter = 'BM_AbrirInformeArbol/(10000|100000)/' if quick else 'BM_AbrirInformeArbol'
     t.update(google_benchmark(binary, reps, 0.01, env, tree_filter))
@@ -238,6 +238,14 @@ def table(m, r, summary, memory, tick, fp, quick):
                      'QTreeWidget, one item per row: %s' % (fmt_ms(tree) if tree else 'not run (--quick)'),
                      '%.0f× faster' % ratio if ratio else '—', target_text,
                      ('yes' if ok else '**no**') if (target or n == 100_000) else '—'))
+    for n in SIZES:
+        chart = summary['BM_AbrirGrafico/%d' % n]
+        ours = summary['BM_AbrirInforme/%d' % n]
+        target = {100_000: 150, 1_000_000: 1000}.get(n)
+        rows.append(('Chart open ("Gráfico de gastos…" to painted), %s records' % format(n, ','), fmt_ms(chart),
+                     'report open, same run: %s' % fmt_ms(ours), '%.2f× the report' % (chart / ours),
+                     "≤ %d ms (the report's)" % target if target else '—',
+                     ('yes' if chart <= target else '**no**') if target else '—'))
     scroll = summary['BM_DesplazarAlFinal/1000000']
     row('Scroll to the end of 1,000,000 rows (scrollToBottom + paint)', fmt_ms(scroll), '—', '—', 'immediate (≤ 100 ms)',
         scroll <= 100)

@@ -155,6 +155,59 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(programa.wait_exit(), 0)
             self.assertEqual(read_bytes(registro), contenido)
 
+    def test_grafico_desde_el_icono(self):
+        '''"Gráfico de gastos…" del menú del ícono, con la ventana oculta: una sola ventana, cuyas
+        cifras lee un lector de pantalla en la pestaña "Tabla"; Escape la cierra.'''
+        carpeta = self.preparar()
+        hoy = datetime.date.today()
+        antes = hoy - datetime.timedelta(days=3)
+        pasos.escribir(os.path.join(carpeta, 'activity.log'), (
+            f'#{antes} 10:00:00#,#{antes} 10:12:00#,12,0.15\r\n'
+            f'#{hoy}#,#{hoy} 00:11:00#,11,0.1575\r\n'
+            f'#{hoy} 00:20:00#,#{hoy} 00:31:00#,11,0.1575\r\n').encode())
+        titulo = 'Cronotasa: Gráfico de gastos'
+        with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+            programa.click_label('_')
+            wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
+            programa.pick('Gráfico de gastos…')
+            grafico = programa.window(titulo)
+            if datetime.date.today() != hoy:
+                self.skipTest('pasó la medianoche mientras se abría el gráfico')
+            self.assertEqual([n.name for n in grafico.find('page tab')], ['Gastos por mes', 'Gastos por día', 'Tabla'])
+            # Pedido otra vez, es la misma ventana.
+            programa.pick('Gráfico de gastos…')
+            time.sleep(0.5)
+            self.assertEqual([w.name for w in programa.windows()].count(titulo), 1)
+
+            escritorio.click_node(grafico.one('page tab', 'Tabla'))
+            tablas = {}
+
+            def leidas():
+                tablas.update((n.name, n.table()) for n in grafico.walk()
+                              if 'org.a11y.atspi.Table' in n.interfaces and 'showing' in n.states)
+                return len(tablas) == 2
+            wait_for(leidas, 10, 'las dos tablas a la vista')
+            encabezados, meses = tablas['Gastos por mes']
+            self.assertEqual(encabezados, ['Mes', 'Gasto', 'Conexiones'])
+            self.assertEqual(len(meses), 12)
+            encabezados, dias = tablas['Gastos por día']
+            self.assertEqual(encabezados, ['Día', 'Gasto', 'Conexiones'])
+            self.assertEqual(len(dias), 30)
+            self.assertEqual(dias[-1][1:], ['$ 0,32', '2'])
+            self.assertEqual(dias[-4][1:], ['$ 0,15', '1'])
+            self.assertEqual(dias[-2][1:], ['$ 0,00', '0'])
+            self.assertTrue(dias[-1][0].endswith(f'de {hoy.year}'), dias[-1][0])
+            en_el_mes = '$ 0,47' if antes.month == hoy.month else '$ 0,32'
+            self.assertEqual(meses[-1][1], en_el_mes)
+
+            wait_for(lambda: 'active' in grafico.states, 10, 'que el gráfico tenga el teclado')
+            escritorio.key('Escape')
+            programa.no_window(titulo)
+            programa.pick('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+
     def menu_de_la_ventana(self, programa):
         '''Clic derecho en el fondo de la ventana: su menú, leído mientras está abierto.'''
         x, y, _, _ = programa.main_window().extents
