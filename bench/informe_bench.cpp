@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Abrir el informe sobre un activity.log realista, frente a las mismas filas en un QTreeWidget, y el
-// gráfico de gastos sobre el mismo registro; el resumen frente al camino de textos de Qt. Con --memoria=N, en un proceso nuevo, cuánto crece la
-// memoria residente al abrir el informe de N registros.
+// gráfico de gastos sobre el mismo registro; el resumen frente al camino de textos de Qt. Con --memoria=N, en un
+// proceso nuevo, cuánto crece la memoria residente al abrir el informe de N registros.
 
 #include <benchmark/benchmark.h>
 
