@@ -102,7 +102,8 @@ class BandejaTest(EndToEndTest):
                                  if w.role == 'dialog'), 20, 'el cuadro del marcado')
             wait_for(lambda: luz(programa) > 0, 20, 'que se encienda la luz del ícono')
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
-            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Cortar', 'Informe', 'Cerrar'])
+            self.assertEqual(responden(menu(programa)),
+                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cerrar'])
 
             # "Cerrar" del menú, conectado: la advertencia de siempre, y la conexión sigue.
             programa.pick('Cerrar')
@@ -260,7 +261,8 @@ class BandejaTest(EndToEndTest):
 
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
-            self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)), [('Cambiar precios…', False), ('Gráfico de gastos…', True)])
+            self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
+                             [('Cambiar precios…', False), ('Gráfico de gastos…', True)])
             escritorio.key('Escape')
             self.assertNotIn('Cambiar precios…', responden(menu(programa)))
             programa.click_label('Cortar')
