@@ -22,6 +22,7 @@
 #include <cmath>
 #include <utility>
 
+#include "aparecer.h"
 #include "apariencia.h"
 #include "puertos.h"
 #include "resumen.h"
@@ -163,12 +164,7 @@ frmGrafico::frmGrafico(Puertos& puertos, std::string rutaRegistro, QWidget* pare
 void frmGrafico::Abrir() {
   Cargar();
   CentrarEnSuPantalla(*this);
-  show();
-  raise();
-  activateWindow();
-  AvisarLectura();
-  raise();
-  activateWindow();
+  AparecerConAviso(*this, puertos_.dialogos, AvisoDeLectura(lectura_, hayFilas_, "el gráfico"));
 }
 
 void frmGrafico::Cargar() {
@@ -239,10 +235,4 @@ void frmGrafico::Llenar(QChartView* vista, QTableWidget* tabla, const std::vecto
   });
   // Lo más reciente a la vista en la tabla, abajo, como en el informe.
   tabla->scrollToBottom();
-}
-
-void frmGrafico::AvisarLectura() {
-  const std::string texto = AvisoDeLectura(lectura_, hayFilas_, "el gráfico");
-  if (texto.empty()) return;
-  puertos_.dialogos.MostrarMensaje(texto, Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
 }

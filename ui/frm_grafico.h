@@ -31,7 +31,6 @@ class frmGrafico final : public QWidget {
   void Cargar();
   // Un gráfico de barras con su tabla, una fila por barra.
   void Llenar(QChartView* vista, QTableWidget* tabla, const std::vector<BarraGasto>& barras, bool porMes);
-  void AvisarLectura();
 
   Puertos& puertos_;
   std::string rutaRegistro_;

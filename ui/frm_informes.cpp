@@ -13,6 +13,7 @@
 #include <cmath>
 #include <utility>
 
+#include "aparecer.h"
 #include "apariencia.h"
 #include "puertos.h"
 #include "resumen.h"
@@ -138,14 +139,7 @@ frmInformes::frmInformes(Puertos& puertos, std::string rutaRegistro, QWidget* pa
 
 void frmInformes::Abrir() {
   Cargar();
-  show();
-  raise();
-  activateWindow();
-  AvisarLectura();
-  // El aviso es del informe (main.cpp hace que los cuadros vayan sobre él mientras se ve); al
-  // cerrarlo, el teclado vuelve al informe.
-  raise();
-  activateWindow();
+  AparecerConAviso(*this, puertos_.dialogos, AvisoDeLectura(lectura_, hayFilas_));
 }
 
 void frmInformes::Cargar() {
@@ -194,10 +188,4 @@ void frmInformes::AjustarColumnas() {
 bool frmInformes::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto == lvInforme->viewport() && evento->type() == QEvent::Resize) AjustarColumnas();
   return QWidget::eventFilter(objeto, evento);
-}
-
-void frmInformes::AvisarLectura() {
-  const std::string texto = AvisoDeLectura(lectura_, hayFilas_);
-  if (texto.empty()) return;
-  puertos_.dialogos.MostrarMensaje(texto, Botones::Aceptar, Icono::Exclamacion, "Cronotasa");
 }

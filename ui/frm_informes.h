@@ -53,7 +53,6 @@ class frmInformes final : public QWidget {
   void Cargar();
   // Los anchos de las columnas, sin pasarse del ancho visible de la lista.
   void AjustarColumnas();
-  void AvisarLectura();
 
   Puertos& puertos_;
   std::string rutaRegistro_;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "aparecer.h"
 #include "apariencia.h"
 #include "arranque.h"
 #include "conexion.h"
@@ -555,24 +556,13 @@ QWidget* frmMain::VentanaDeLosMensajes() {
 
 void frmMain::AbrirInforme() {
   // Uno cerrado espera su borrado: se abre otro, que vuelve a cargar.
-  if (informe_ && informe_->isVisible()) {
-    if (informe_->isMinimized()) informe_->showNormal();
-    informe_->raise();
-    informe_->activateWindow();
-    return;
-  }
+  if (TraerAlFrente(informe_)) return;
   informe_ = new frmInformes(*puertos_, estado_.strRutaRegistro);
   informe_->Abrir();
 }
 
 void frmMain::AbrirGrafico() {
-  if (!puertos_) return;
-  if (grafico_ && grafico_->isVisible()) {
-    if (grafico_->isMinimized()) grafico_->showNormal();
-    grafico_->raise();
-    grafico_->activateWindow();
-    return;
-  }
+  if (!puertos_ || TraerAlFrente(grafico_)) return;
   grafico_ = new frmGrafico(*puertos_, estado_.strRutaRegistro);
   grafico_->Abrir();
 }
