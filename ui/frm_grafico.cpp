@@ -34,10 +34,12 @@ QString Texto(const std::string& texto) { return QString::fromStdString(texto); 
 // El azul marino de la ventana principal conectada.
 const QColor kColorBarra = ColorBgr(0x800000);
 
-// En pesos, lo que se dibuja: los centavos exactos o, si no cupieron, la aproximación.
-double Pesos(const CifraGasto& cifra) {
-  return cifra.exacta ? static_cast<double>(cifra.centavos) / 100 : cifra.aproximada / 100;
+// Lo que se dibuja: los centavos exactos o, si no cupieron, la aproximación.
+double Centavos(const CifraGasto& cifra) {
+  return cifra.exacta ? static_cast<double>(cifra.centavos) : cifra.aproximada;
 }
+
+double Pesos(const CifraGasto& cifra) { return Centavos(cifra) / 100; }
 
 QString TextoConexiones(std::size_t conexiones) {
   if (conexiones == 0) return QStringLiteral("sin conexiones");
@@ -67,8 +69,8 @@ QCategoryAxis* EjeDeImportes(const std::vector<BarraGasto>& barras, const Region
   double menor = 0;
   double mayor = 0;
   for (const BarraGasto& barra : barras) {
-    menor = std::min(menor, Pesos(barra.cifra) * 100);
-    mayor = std::max(mayor, Pesos(barra.cifra) * 100);
+    menor = std::min(menor, Centavos(barra.cifra));
+    mayor = std::max(mayor, Centavos(barra.cifra));
   }
   if (mayor - menor < 1) mayor = menor + 100;  // sin gastos: hasta $ 1,00
   const double paso = PasoDelEje(mayor - menor);

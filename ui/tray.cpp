@@ -79,7 +79,8 @@ Tray::Tray(QObject* parent)
   // pública: se la busca por su nombre, y si no está se revisa en los momentos en que importa.
   if (auto* nativa = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
     if (nativa->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-      connect(nativa, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(Revisar()));
+      avisaLaPlataforma_ =
+          static_cast<bool>(connect(nativa, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(Revisar())));
     }
   }
 }
@@ -103,8 +104,8 @@ void Tray::FijarTooltip(const QString& texto) {
     if (bajoElPuntero && bajoElPuntero->toolTip() == texto) QToolTip::showText(QCursor::pos(), texto, bajoElPuntero);
   }
   // Mientras se mide una conexión esto ocurre cada segundo: si la bandeja desapareció, la ventana
-  // debe volver para que se pueda cortar.
-  Revisar();
+  // debe volver para que se pueda cortar. Donde la plataforma avisa, no hace falta mirar en cada pulso.
+  if (!avisaLaPlataforma_) Revisar();
 }
 
 QString Tray::Tooltip() const { return icono_->toolTip(); }
