@@ -18,12 +18,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "abrir_grafico.h"
 #include "aparecer.h"
 #include "apariencia.h"
 #include "arranque.h"
 #include "conexion.h"
 #include "estado.h"
-#include "frm_grafico.h"
 #include "frm_informes.h"
 #include "puertos.h"
 #include "tarifa.h"
@@ -425,14 +425,17 @@ void frmMain::contextMenuEvent(QContextMenuEvent* evento) {
     cambiar->setObjectName(QStringLiteral("CambiarPrecios"));
     // Diferido: las preguntas son modales y el menú todavía se está cerrando.
     connect(cambiar, &QAction::triggered, this, &frmMain::PedirCambioDePrecios, Qt::QueuedConnection);
-    QAction* grafico = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::Grafico));
-    grafico->setObjectName(QStringLiteral("Grafico"));
-    connect(
-        grafico, &QAction::triggered, this, [this] { Ordenar(Tray::Orden::Grafico); }, Qt::QueuedConnection);
+    if (HayGrafico()) {
+      QAction* grafico = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::Grafico));
+      grafico->setObjectName(QStringLiteral("Grafico"));
+      connect(
+          grafico, &QAction::triggered, this, [this] { Ordenar(Tray::Orden::Grafico); }, Qt::QueuedConnection);
+    }
   }
   const bool libre = QApplication::activeModalWidget() == nullptr;
   menuVentana_->findChild<QAction*>(QStringLiteral("CambiarPrecios"))->setEnabled(PuedeCambiarPrecios());
-  menuVentana_->findChild<QAction*>(QStringLiteral("Grafico"))->setEnabled(puertos_ && libre);
+  if (auto* grafico = menuVentana_->findChild<QAction*>(QStringLiteral("Grafico")))
+    grafico->setEnabled(puertos_ && libre);
   menuVentana_->popup(evento->globalPos());
   evento->accept();
 }
@@ -563,8 +566,7 @@ void frmMain::AbrirInforme() {
 
 void frmMain::AbrirGrafico() {
   if (!puertos_ || TraerAlFrente(grafico_)) return;
-  grafico_ = new frmGrafico(*puertos_, estado_.strRutaRegistro);
-  grafico_->Abrir();
+  grafico_ = AbrirVentanaDelGrafico(*puertos_, estado_.strRutaRegistro);
 }
 
 void frmMain::SeguirAreaDeNotificacion(bool disponible) {

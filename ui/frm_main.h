@@ -10,7 +10,6 @@
 class QLabel;
 class QMenu;
 class QTimer;
-class frmGrafico;
 class frmInformes;
 struct Directorios;
 struct EstadoSesion;
@@ -109,7 +108,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QMenu* menuVentana_ = nullptr;
 
   QPointer<frmInformes> informe_;
-  QPointer<frmGrafico> grafico_;
+  QPointer<QWidget> grafico_;
   QLabel* presionada_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "abrir_grafico.h"
 #include "icono.h"
 
 namespace {
@@ -59,6 +60,7 @@ Tray::Tray(QObject* parent)
   mostrar->setObjectName(QStringLiteral("Mostrar"));
   connect(mostrar, &QAction::triggered, this, [this] { emit Restaurar(kMotivoMenu); });
   for (const DatosOrden& datos : kOrdenes) {
+    if (datos.orden == Orden::Grafico && !HayGrafico()) continue;
     // Separadas como en la ventana: la conexión, el informe, el gráfico y los precios, el cierre.
     if (datos.orden == Orden::Conectar || datos.orden == Orden::Informe || datos.orden == Orden::Cerrar) {
       menu_->addSeparator();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "abrir_grafico.h"
 #include "banco.h"
 #include "frm_informes.h"
 #include "icono.h"
@@ -27,7 +28,11 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"};
+// Sin el gráfico (construido sin Qt Charts) el menú no lo ofrece.
+const QStringList kMenu =
+    HayGrafico()
+        ? QStringList{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"}
+        : QStringList{"Mostrar", "Conectar", "Cortar", "Informe", "Cambiar precios…", "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
 QStringList Habilitadas(Banco& b) {

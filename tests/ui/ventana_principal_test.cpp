@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "abrir_grafico.h"
 #include "banco.h"
 #include "cuadros.h"
 #include "dialogos_qt.h"
@@ -85,6 +86,7 @@ class VentanaPrincipalTest : public QObject {
   void ocultarSinAreaDeNotificacion();
   void informeNoModalYUnaSolaVez();
   void cambiarPreciosDesdeElMenuDeLaVentana();
+  void menuDelIconoConOSinGrafico();
   void losMensajesConElInformeAbiertoSonDelInforme();
 };
 
@@ -455,11 +457,35 @@ QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   QStringList ordenes;
   for (QAction* accion : menu->actions()) ordenes << accion->text();
   menu->hide();
-  if (ordenes != QStringList({"Cambiar precios…", "Gráfico de gastos…"})) return nullptr;
+  // Sin el gráfico (un programa construido sin Qt Charts) el menú no lo ofrece.
+  const QStringList esperadas =
+      HayGrafico() ? QStringList({"Cambiar precios…", "Gráfico de gastos…"}) : QStringList({"Cambiar precios…"});
+  if (ordenes != esperadas) return nullptr;
   return menu->actions().constFirst();
 }
 
 }  // namespace
+
+// Las órdenes del menú del ícono: las de la ventana, con el gráfico sólo si el programa lo tiene.
+void VentanaPrincipalTest::menuDelIconoConOSinGrafico() {
+  Banco b;
+  b.Arrancar();
+  QMenu* menu = b.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu();
+  QVERIFY(menu);
+  QStringList ordenes;
+  for (QAction* accion : menu->actions()) {
+    if (!accion->isSeparator()) ordenes << accion->text();
+  }
+  QStringList esperadas{"Mostrar", "Conectar", "Cortar", "Informe", "Cambiar precios…", "Cerrar"};
+  if (HayGrafico()) esperadas.insert(4, QStringLiteral("Gráfico de gastos…"));
+  QCOMPARE(ordenes, esperadas);
+  // La orden, pedida igual (una ventana vieja, un atajo), no abre nada donde no hay gráfico.
+  emit b.ventana->Icono().Pedido(Tray::Orden::Grafico);
+  QApplication::processEvents();
+  bool abierto = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) abierto |= w->objectName() == u"frmGrafico" && w->isVisible();
+  QCOMPARE(abierto, HayGrafico());
+}
 
 void VentanaPrincipalTest::cambiarPreciosDesdeElMenuDeLaVentana() {
   Banco b(false, true);
