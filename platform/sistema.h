@@ -6,16 +6,21 @@
 //   DiscoDelSistema disco;
 //   MarcadoDelSistema marcado(dialogos, progreso);
 //   SenalesDelSistema senales(padre);   // emite Recibida(int) cuando el sistema pide terminar
+//   AvisoDelSistema::Texto(texto)       // el texto de un aviso del área de notificación
 #include "disco_del_sistema.h"
 
 #ifdef _WIN32
+#include "aviso_windows.h"
 #include "marcado_wininet.h"
 #include "senales_windows.h"
 using MarcadoDelSistema = MarcadoWininet;
 using SenalesDelSistema = SenalesWindows;
+using AvisoDelSistema = AvisoWindows;
 #else
+#include "aviso_posix.h"
 #include "marcado_nm.h"
 #include "senales_posix.h"
 using MarcadoDelSistema = MarcadoNetworkManager;
 using SenalesDelSistema = SenalesPosix;
+using AvisoDelSistema = AvisoPosix;
 #endif

@@ -11,6 +11,7 @@
 
 #include "abrir_grafico.h"
 #include "icono.h"
+#include "sistema.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void Tray::HabilitarOrden(Orden orden, bool habilitada) {
 }
 
 void Tray::Avisar(const QString& titulo, const QString& texto) {
-  icono_->showMessage(titulo, texto, desconectadoIcono_, kDuracionMensajeMs);
+  icono_->showMessage(titulo, AvisoDelSistema::Texto(texto), desconectadoIcono_, kDuracionMensajeMs);
 }
 
 void Tray::Revisar() {
