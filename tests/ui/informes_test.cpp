@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QTreeView>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -269,11 +271,14 @@ void InformesTest::avisosDeLectura_data() {
   QTest::newRow("falta") << QByteArray() << kArchivo << "No se encontró el archivo activity.log." << 0;
   QTest::newRow("carpeta") << QByteArray() << "carpeta"
                            << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo." << 0;
+#ifndef _WIN32
+  // Windows no tiene tuberías con nombre en una carpeta ni /dev/zero.
   QTest::newRow("tubería") << QByteArray() << "tubería"
                            << "No se pudo leer el archivo activity.log: es una tubería (FIFO), no un archivo común."
                            << 0;
   QTest::newRow("/dev/zero") << QByteArray() << "/dev/zero"
                              << "No se pudo leer el archivo activity.log: es un dispositivo, no un archivo común." << 0;
+#endif
   QTest::newRow("un terabyte disperso")
       << QByteArray("#2024-05-10 09:00:00#,#2024-05-10 09:12:30#,12,0.15\r\n") << "disperso"
       << "El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de conexiones, y el "
@@ -308,8 +313,10 @@ void InformesTest::avisosDeLectura() {
   const QByteArray ruta = QFile::encodeName(QString::fromStdString(b.Ruta()));
   if (tipo == "carpeta") {
     QVERIFY(QDir(b.directorio.path()).mkdir(QStringLiteral("activity.log")));
+#ifndef _WIN32
   } else if (tipo == "tubería") {
     QCOMPARE(::mkfifo(ruta.constData(), 0600), 0);
+#endif
   } else if (tipo == "/dev/zero") {
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(b.Ruta())));
   } else if (!contenido.isEmpty()) {
