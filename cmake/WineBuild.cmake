@@ -31,6 +31,17 @@ else()
   file(MAKE_DIRECTORY ${BINARY_DIR})
   file(WRITE ${absent} "${qt_missing}")
 endif()
+# A toolchain is read only when a tree is first configured: a tree made with the other one (with or
+# without Qt) starts again. toolchain.txt names the one it was made with.
+list(GET qt_options 0 toolchain)
+set(made_with ${BINARY_DIR}/toolchain.txt)
+if(EXISTS ${made_with})
+  file(READ ${made_with} cached)
+endif()
+if(NOT "${cached}" STREQUAL "${toolchain}")
+  file(REMOVE ${BINARY_DIR}/CMakeCache.txt)
+  file(REMOVE_RECURSE ${BINARY_DIR}/CMakeFiles)
+endif()
 # Configured on every run, so that it follows the plain build's warnings-as-errors setting and the Qt.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
@@ -41,6 +52,7 @@ execute_process(
 if(NOT configured EQUAL 0)
   message(FATAL_ERROR "configuring the MinGW-w64 cross build failed")
 endif()
+file(WRITE ${made_with} "${toolchain}")
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target ${targets} RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "building the MinGW-w64 cross build failed")
