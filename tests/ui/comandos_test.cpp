@@ -125,10 +125,15 @@ void ComandosTest::espacioYEnterComoUnClic() {
   Tecla(Qt::Key_Space);
   QCOMPARE(b.programa.terminado, 1);
 
-  // Espacio en "_": sin área de notificación, a la barra de tareas.
+  // Espacio en "_": sin área de notificación, a la barra de tareas; con una (Windows siempre la
+  // tiene), oculta.
   b.Etiqueta("lblControlMin")->setFocus();
   Tecla(Qt::Key_Space);
-  QVERIFY(b.ventana->isMinimized());
+  if (b.ventana->Icono().HayAreaDeNotificacion()) {
+    QVERIFY(!b.ventana->isVisible());
+  } else {
+    QVERIFY(b.ventana->isMinimized());
+  }
 }
 
 void ComandosTest::marcaDelFocoSoloConElTeclado() {
@@ -242,6 +247,11 @@ void ComandosTest::tiempoYGastoSonTextosQueSiguenAlMedidor() {
 }
 
 void ComandosTest::arrastrarElFondoMueveLaVentana() {
+#ifdef _WIN32
+  QSKIP(
+      "En Windows la ventana la mueve el sistema (startSystemMove), al que no llega un arrastre simulado; "
+      "bajo wine tampoco la mueve un arrastre de X: queda por probar en Windows");
+#endif
   Banco b;
   ArrancarActiva(b);
   frmMain* v = b.ventana.get();

@@ -473,7 +473,9 @@ void InformesTest::informeLargoSeLeeEntero() {
   const QImage imagen = lista->viewport()->grab().toImage();
   const QRect celda = lista->visualRect(m->index(filas - 1, 3));
   const QRect minutos = lista->visualRect(m->index(filas - 1, 2));
-  auto ultimaTinta = [&imagen](const QRect& zona) {
+  // Dentro de la celda, sin su borde: el estilo de Windows enmarca la fila actual con una línea de puntos.
+  auto ultimaTinta = [&imagen](const QRect& celda) {
+    const QRect zona = celda.adjusted(2, 2, -2, -2);
     int x = -1;
     for (int y = zona.top(); y <= zona.bottom(); ++y)
       for (int i = zona.left(); i <= zona.right(); ++i)

@@ -100,8 +100,9 @@ void VentanaPrincipalTest::ventana() {
   QCOMPARE(v.minimumSize(), v.maximumSize());
   QVERIFY(v.windowFlags().testFlag(Qt::FramelessWindowHint));
   QCOMPARE(v.palette().color(QPalette::Window), kFondo);
-  // Sin área de notificación (aquí no hay), la ventana conserva su lugar en la barra de tareas.
-  QCOMPARE(v.windowType(), Qt::Window);
+  // Sin área de notificación (en Linux aquí no hay), la ventana conserva su lugar en la barra de
+  // tareas; Windows siempre tiene una, y la ventana queda fuera de la barra.
+  QCOMPARE(v.windowType(), v.Icono().HayAreaDeNotificacion() ? Qt::Tool : Qt::Window);
 
   const QImage imagen = v.grab().toImage();
   QCOMPARE(imagen.size(), QSize(312, 229));
@@ -387,7 +388,9 @@ void VentanaPrincipalTest::cierre() {
 void VentanaPrincipalTest::ocultarSinAreaDeNotificacion() {
   Banco b;
   b.Arrancar();
-  QVERIFY(!b.ventana->Icono().HayAreaDeNotificacion());
+  if (b.ventana->Icono().HayAreaDeNotificacion()) {
+    QSKIP("Windows siempre tiene área de notificación: allí «_» oculta (lo prueba tests/wine/programa_test.py)");
+  }
   b.Clic("lblConectar");
   const QPoint lugar = b.ventana->pos();
 
