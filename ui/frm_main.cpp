@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_main.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include "estado.h"
 #include "frm_grafico.h"
 #include "frm_informes.h"
+#include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
 
@@ -202,7 +205,15 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   Tray1->setObjectName(QStringLiteral("Tray1"));
   connect(Tray1, &Tray::Restaurar, this, [this](int) { Mostrar(); });
   connect(Tray1, &Tray::Pedido, this, &frmMain::Ordenar);
-  connect(Tray1, &Tray::MenuPorAbrir, this, &frmMain::ActualizarMenu);
+  connect(Tray1, &Tray::MenuPorAbrir, this, [this] {
+    ActualizarMenu();
+    // Al abrirse, nunca en el pulso: leer el registro para las cifras no le toca al medidor.
+    QStringList lineas;
+    if (puertos_) {
+      for (const std::string& linea : CifrasAntesDeMarcar(estado_, *puertos_)) lineas << QString::fromStdString(linea);
+    }
+    Tray1->FijarCifras(lineas);
+  });
   // Diferido: el cambio puede notarse dentro de un showEvent, donde no se cambian las banderas.
   connect(Tray1, &Tray::AreaDeNotificacionCambiada, this, &frmMain::SeguirAreaDeNotificacion, Qt::QueuedConnection);
 
@@ -302,6 +313,22 @@ void frmMain::AvisarLineaCortada(const std::string& titulo, const std::string& t
   }
 }
 
+void frmMain::AvisarLimite(const std::string& titulo, const std::string& texto) {
+  Tray1->Revisar();
+  if (Tray1->HayAreaDeNotificacion() && QSystemTrayIcon::supportsMessages()) {
+    Tray1->Avisar(QString::fromStdString(titulo), QString::fromStdString(texto));
+    return;
+  }
+  // Un cuadro que no es modal: el medidor y los comandos siguen mientras está abierto.
+  auto* cuadro = new QMessageBox(QMessageBox::Information, QString::fromStdString(titulo),
+                                 QString::fromStdString(texto), QMessageBox::Ok, this);
+  cuadro->setObjectName(QStringLiteral("AvisarLimite"));
+  cuadro->button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+  cuadro->setWindowModality(Qt::NonModal);
+  cuadro->setAttribute(Qt::WA_DeleteOnClose);
+  cuadro->show();
+}
+
 void frmMain::FinForzado() {
   if (!puertos_) return;
   CortarAlSalir(estado_, *this, *puertos_);
@@ -397,6 +424,8 @@ void frmMain::Ordenar(Tray::Orden orden) {
       break;
     case Tray::Orden::Cerrar: Activar(lblCerrar); break;
     case Tray::Orden::CambiarPrecios: PedirCambioDePrecios(); break;
+    case Tray::Orden::Horario: PedirEdicion(EditarHorario); break;
+    case Tray::Orden::Limite: PedirEdicion(EditarLimite); break;
   }
 }
 
@@ -408,6 +437,13 @@ void frmMain::PedirCambioDePrecios() {
   if (!PuedeCambiarPrecios()) return;
   const bool teclado = isActiveWindow();
   CambiarPrecios(estado_, *this, *puertos_);
+  RecuperarTeclado(teclado);
+}
+
+void frmMain::PedirEdicion(void (*editar)(EstadoSesion&, Puertos&)) {
+  if (!PuedeCambiarPrecios()) return;
+  const bool teclado = isActiveWindow();
+  editar(estado_, *puertos_);
   RecuperarTeclado(teclado);
 }
 
@@ -425,13 +461,21 @@ void frmMain::contextMenuEvent(QContextMenuEvent* evento) {
     cambiar->setObjectName(QStringLiteral("CambiarPrecios"));
     // Diferido: las preguntas son modales y el menú todavía se está cerrando.
     connect(cambiar, &QAction::triggered, this, &frmMain::PedirCambioDePrecios, Qt::QueuedConnection);
+    for (const Tray::Orden orden : {Tray::Orden::Horario, Tray::Orden::Limite}) {
+      QAction* editar = menuVentana_->addAction(Tray::TextoOrden(orden));
+      editar->setObjectName(orden == Tray::Orden::Horario ? QStringLiteral("Horario") : QStringLiteral("Limite"));
+      connect(
+          editar, &QAction::triggered, this, [this, orden] { Ordenar(orden); }, Qt::QueuedConnection);
+    }
     QAction* grafico = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::Grafico));
     grafico->setObjectName(QStringLiteral("Grafico"));
     connect(
         grafico, &QAction::triggered, this, [this] { Ordenar(Tray::Orden::Grafico); }, Qt::QueuedConnection);
   }
   const bool libre = QApplication::activeModalWidget() == nullptr;
-  menuVentana_->findChild<QAction*>(QStringLiteral("CambiarPrecios"))->setEnabled(PuedeCambiarPrecios());
+  for (const auto* nombre : {"CambiarPrecios", "Horario", "Limite"}) {
+    menuVentana_->findChild<QAction*>(QLatin1String(nombre))->setEnabled(PuedeCambiarPrecios());
+  }
   menuVentana_->findChild<QAction*>(QStringLiteral("Grafico"))->setEnabled(puertos_ && libre);
   menuVentana_->popup(evento->globalPos());
   evento->accept();
@@ -446,6 +490,8 @@ void frmMain::ActualizarMenu() {
   Tray1->HabilitarOrden(Tray::Orden::Grafico, puertos_ && libre);
   Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
   Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, PuedeCambiarPrecios());
+  Tray1->HabilitarOrden(Tray::Orden::Horario, PuedeCambiarPrecios());
+  Tray1->HabilitarOrden(Tray::Orden::Limite, PuedeCambiarPrecios());
 }
 
 void frmMain::UsarTeclado(bool teclado) {

@@ -27,7 +27,15 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"};
+const QStringList kMenu{"Mostrar",
+                        "Conectar",
+                        "Cortar",
+                        "Informe",
+                        "Gráfico de gastos…",
+                        "Cambiar precios…",
+                        "Horario de hora baja…",
+                        "Límite de gasto…",
+                        "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
 QStringList Habilitadas(Banco& b) {
@@ -316,7 +324,7 @@ void BandejaTest::menuHabilitadoComoLaVentana() {
     // Al arrancar "Cortar" responde, como su etiqueta.
     QCOMPARE(Habilitadas(b), kMenu);
     b.Clic("lblConectar");
-    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cambiar precios…"}));
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cambiar precios…", "Horario de hora baja…", "Límite de gasto…"}));
     b.Clic("lblCortar");
     QCOMPARE(Habilitadas(b), Sin(kMenu, {"Cortar"}));
   }

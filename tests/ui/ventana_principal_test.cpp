@@ -455,7 +455,9 @@ QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   QStringList ordenes;
   for (QAction* accion : menu->actions()) ordenes << accion->text();
   menu->hide();
-  if (ordenes != QStringList({"Cambiar precios…", "Gráfico de gastos…"})) return nullptr;
+  if (ordenes != QStringList({"Cambiar precios…", "Horario de hora baja…", "Límite de gasto…", "Gráfico de gastos…"})) {
+    return nullptr;
+  }
   return menu->actions().constFirst();
 }
 
