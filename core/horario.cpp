@@ -9,10 +9,10 @@
 #include "texto_archivo.h"
 
 const char* const kEjemploHorario =
-    "# Horas de hora baja, una franja por línea; el resto es hora alta.\n"
-    "# Días: lun mar mié jue vie sáb dom, un rango (lun-vie) o una lista (lun,mié,vie).\n"
-    "# Una franja que termina antes de empezar sigue hasta el día siguiente.\n"
-    "# Quite el # de delante de las líneas que quiera usar.\n"
+    "# Hora baja: una franja por línea; el resto es hora alta.\n"
+    "# Días: lun mar mié jue vie sáb dom, lun-vie o lun,mié,vie.\n"
+    "# Si termina antes de empezar, sigue hasta el día siguiente.\n"
+    "# Quite el # de las líneas que quiera usar:\n"
     "# lun-vie 22:00-08:00\n"
     "# sáb 13:00-24:00\n"
     "# dom 00:00-24:00\n"

@@ -9,8 +9,9 @@
 #include "texto_archivo.h"
 
 const char* const kEjemploLimite =
-    "# Límite de gasto del mes: el importe con punto decimal, una coma y qué hacer al llegar:\n"
-    "# avisar, o cortar la conexión. Quite el # de delante para usarlo.\n"
+    "# Límite de gasto del mes: el importe con punto decimal, una\n"
+    "# coma y qué hacer al llegar, avisar o cortar la conexión.\n"
+    "# Quite el # para usarlo:\n"
     "# 20.00,avisar\n";
 
 namespace {
