@@ -134,7 +134,8 @@ void BM_PulsoMedidor(benchmark::State& estadoBench) {
   estado.strRutaRegistro = "/prog/activity.log";
   estado.tarifa = {0.0125f, 0.0118f};
   if (estadoBench.range(0) >= 1) {
-    estado.horario = LeerTextoHorario("lun-vie 22:00-08:00\nsáb 13:00-24:00\ndom 00:00-24:00\nferiado 2026-12-25\n").horario;
+    estado.horario =
+        LeerTextoHorario("lun-vie 22:00-08:00\nsáb 13:00-24:00\ndom 00:00-24:00\nferiado 2026-12-25\n").horario;
   }
   if (estadoBench.range(0) >= 2) estado.limite = {1'000'000'000, AccionLimite::Avisar};
   e.reloj.ahora = CrearFechaHora(2026, 12, 22, 17, 17, 25);

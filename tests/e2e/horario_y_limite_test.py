@@ -185,5 +185,31 @@ class HorarioYLimiteTest(EndToEndTest):
         self.assertEqual(sorted(os.listdir(carpeta)), antes)
 
 
+    def test_archivos_raros_o_danados_se_avisan_y_no_valen(self):
+        carpeta = self.preparar(limite_cfg=b'20,00,cortar\r\n')
+        horario = os.path.join(carpeta, 'horario.cfg')
+        os.symlink('/dev/zero', horario)
+        with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            # Un dispositivo no se abre para esperar en él: se dice qué es, una vez, al arrancar.
+            caja, texto = pasos.mensaje(programa, 'horario.cfg no se puede leer: …', 'Cronotasa', timeout=20)
+            self.assertEqual(texto, 'horario.cfg no se puede leer: es un dispositivo, no un archivo común\n\n'
+                                    'Mientras horario.cfg tenga errores, todos los minutos se cobran al precio '
+                                    'de la hora alta.')
+            pasos.aceptar(programa, caja)
+            caja, texto = pasos.mensaje(programa, 'limite.cfg, línea 1: …', 'Cronotasa')
+            self.assertEqual(texto, 'limite.cfg, línea 1: "20,00" no es un importe: se escribe con punto decimal, '
+                                    'como 20.00\n\nMientras limite.cfg tenga errores, no hay límite de gasto.')
+            pasos.aceptar(programa, caja)
+            programa.main_window()
+            items = menu_del_icono(programa)
+            self.assertEqual(items[0], ('Ahora: $ 0,0125 por minuto', False))
+            self.assertEqual([nombre for nombre, _ in items[2:]], ORDENES)
+            programa.click_label('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
+        # Nada se reescribió sin el usuario.
+        self.assertEqual(os.readlink(horario), '/dev/zero')
+        self.assertEqual(read_bytes(os.path.join(carpeta, 'limite.cfg')), b'20,00,cortar\r\n')
+
 if __name__ == '__main__':
     unittest.main()
