@@ -22,7 +22,10 @@ from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wa
 
 LUZ = (0x4c, 0xff, 0x4c)  # la luz encendida del ícono
 MARINO = (0x00, 0x00, 0x80)  # el borde de la esfera, en los dos dibujos
-MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Cerrar']
+MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Horario de hora baja…',
+        'Límite de gasto…', 'Cerrar']
+# Las líneas de cifras de arriba del menú (el precio de ahora, lo gastado, el límite): no son órdenes.
+CIFRAS = ('Ahora: ', 'Hoy: ', 'Hoy y en ', 'Límite del mes: ')
 CORTADA = 'Se cortó la línea'
 ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
 BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
@@ -40,7 +43,7 @@ def menu(programa):
     items = programa.menu_items(abierto)
     programa.desktop.key('Escape')
     wait_for(lambda: 'showing' not in abierto.states, 10, 'que se cierre el menú del ícono')
-    return items
+    return [(nombre, responde) for nombre, responde in items if not nombre.startswith(CIFRAS)]
 
 
 def responden(items):
@@ -137,7 +140,8 @@ class BandejaTest(EndToEndTest):
             [fila] = pasos.leer_registros(registro)
             pasos.comprobar_registro(self, fila, (antes, conectado), (corte, pasos.ahora()))
             self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', 'Gráfico de gastos…',
-                                                            'Cambiar precios…', 'Cerrar'])
+                                                            'Cambiar precios…', 'Horario de hora baja…',
+                                                            'Límite de gasto…', 'Cerrar'])
 
             # Cortar uno mismo, desde el menú, no trae mensaje.
             desde = eventos.mark()
@@ -220,7 +224,8 @@ class BandejaTest(EndToEndTest):
             programa.pick('Cambiar precios…')
         else:
             menu = self.menu_de_la_ventana(programa)
-            self.assertEqual(programa.menu_items(menu), [('Cambiar precios…', True), ('Gráfico de gastos…', True)])
+            self.assertEqual(programa.menu_items(menu), [('Cambiar precios…', True), ('Horario de hora baja…', True),
+                                                         ('Límite de gasto…', True), ('Gráfico de gastos…', True)])
             programa.desktop.click_node(menu.one('menu item', 'Cambiar precios…'))
         for pregunta, propuesta, respuesta in zip((ALTA, BAJA), propuestas, respuestas):
             caja = pasos.pregunta_de_precio(programa, pregunta)
@@ -245,7 +250,8 @@ class BandejaTest(EndToEndTest):
             wait_for(lambda: 'sensitive' not in programa.command('Conectar').states, 10, 'que "Conectar" deje de responder')
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
             self.assertEqual(responden(menu(programa)),
-                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Cerrar'])
+                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…',
+                              'Horario de hora baja…', 'Límite de gasto…', 'Cerrar'])
 
             # Cancelar no cambia nada.
             self.cambiar_precios(programa, True, ('0,02', '0'), ('0,03', None))
@@ -262,7 +268,8 @@ class BandejaTest(EndToEndTest):
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
             self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
-                             [('Cambiar precios…', False), ('Gráfico de gastos…', True)])
+                             [('Cambiar precios…', False), ('Horario de hora baja…', False),
+                              ('Límite de gasto…', False), ('Gráfico de gastos…', True)])
             escritorio.key('Escape')
             self.assertNotIn('Cambiar precios…', responden(menu(programa)))
             programa.click_label('Cortar')
