@@ -82,7 +82,8 @@ UmbralLimite UmbralAlcanzado(const LimiteGasto& limite, std::int64_t gastadoCent
 }
 
 std::int64_t CentavosDelMes(std::span<const RegistroSesion> filas, FechaHora momento) {
-  const CifraGasto& mes = GraficarGastos(filas, momento).meses.back().cifra;
+  const GraficoGastos grafico = GraficarGastos(filas, momento);
+  const CifraGasto& mes = grafico.meses.back().cifra;
   // Una suma que no cabe en 64 bits ya pasó cualquier límite que se pueda escribir.
   return mes.exacta ? mes.centavos : std::numeric_limits<std::int64_t>::max();
 }

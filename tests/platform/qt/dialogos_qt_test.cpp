@@ -136,8 +136,8 @@ TEST(DialogosQt, EditarTextoMuestraElTextoYDevuelveLoEscritoConLf) {
     vigia.Responder("EditarTexto", [&](QWidget* cuadro) {
       auto* editor = cuadro->findChild<QPlainTextEdit*>();
       mostrado = editor->toPlainText();
-      // El teclado empieza en el texto: se escribe sin tocar nada más.
-      EXPECT_TRUE(editor->hasFocus() || QApplication::focusWidget() == editor);
+      // El teclado empieza en el texto: es lo que tiene el foco del cuadro en cuanto está activo.
+      EXPECT_EQ(cuadro->focusWidget(), editor);
       editor->selectAll();
       QTest::keyClicks(editor, "lun-vie 22:00-08:00");
       QTest::keyClick(editor, Qt::Key_Return);
