@@ -20,6 +20,7 @@
 #include "frm_informes.h"
 #include "icono.h"
 #include "imagen.h"
+#include "textos.h"
 #include "tray.h"
 #include "xvfb.h"
 
@@ -27,7 +28,8 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"};
+const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", textos::kGraficoDeGastos, textos::kCambiarPrecios,
+                        "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
 QStringList Habilitadas(Banco& b) {
@@ -143,7 +145,7 @@ void BandejaTest::iconoAlArrancar() {
   // Con área de notificación la ventana no va en la barra de tareas.
   QCOMPARE(b.ventana->windowType(), Qt::Tool);
   QVERIFY(IconoDe(b)->isVisible());
-  QCOMPARE(IconoDe(b)->toolTip(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(IconoDe(b)->toolTip(), QString(textos::kDesconectado));
   QVERIFY(!IconoDe(b)->icon().isNull());
   QVERIFY(MismaImagen(IconoDe(b)->icon(), IconoDeLaBandeja(false), 16));
   QMenu* menu = IconoDe(b)->contextMenu();
@@ -209,7 +211,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QCursor::setPos(centro + QPoint(-3, 0));
   QCursor::setPos(centro);
   QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
-  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(QToolTip::text(), QString(textos::kDesconectado));
 
   // Mientras sigue abierto muestra cada pulso, sin que haga falta mover el puntero.
   b.Pulsos(1);
@@ -219,7 +221,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QVERIFY(QToolTip::isVisible());
   b.marcado.conectado = false;  // la línea se corta: el pulso cuelga
   b.Pulsos(1);
-  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(QToolTip::text(), QString(textos::kDesconectado));
 
   // El tooltip de otra cosa no se toca.
   b.marcado.conectado = true;
@@ -316,7 +318,7 @@ void BandejaTest::menuHabilitadoComoLaVentana() {
     // Al arrancar "Cortar" responde, como su etiqueta.
     QCOMPARE(Habilitadas(b), kMenu);
     b.Clic("lblConectar");
-    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cambiar precios…"}));
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", textos::kCambiarPrecios}));
     b.Clic("lblCortar");
     QCOMPARE(Habilitadas(b), Sin(kMenu, {"Cortar"}));
   }
@@ -375,8 +377,8 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
   Elegir(b, QStringLiteral("Cerrar"));
   QCOMPARE(b.programa.terminado, 0);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
-  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe cortar antes de cerrar el programa!"));
-  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string("¡Atención!"));
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string(textos::kDebeCortar));
+  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string(textos::kAtencion));
   QVERIFY(b.ventana->Temporizador().isActive());
 
   Elegir(b, QStringLiteral("Cortar"));
@@ -393,7 +395,7 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
 
   // Los precios, desde el ícono: las dos preguntas con los de ahora, y net.cfg con los nuevos.
   b.dialogos.respuestas = {std::string("0,02"), std::string("0,015")};
-  Elegir(b, QStringLiteral("Cambiar precios…"));
+  Elegir(b, QString(textos::kCambiarPrecios));
   QCOMPARE(b.dialogos.preguntas.size(), std::size_t{2});
   QCOMPARE(b.dialogos.preguntas[0].predeterminado, std::string("0,0125"));
   QCOMPARE(b.dialogos.preguntas[1].predeterminado, std::string("0,0118"));

@@ -11,6 +11,7 @@
 
 #include "banco.h"
 #include "imagen.h"
+#include "textos.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void ComandosTest::espacioYEnterComoUnClic() {
   QKeyEvent repetida(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
   QApplication::sendEvent(b.Etiqueta("lblCerrar"), &repetida);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
-  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe cortar antes de cerrar el programa!"));
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string(textos::kDebeCortar));
   Tecla(Qt::Key_Enter, Qt::KeypadModifier);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{2});
   QCOMPARE(b.programa.terminado, 0);

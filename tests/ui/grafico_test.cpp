@@ -31,6 +31,7 @@
 #include "banco.h"
 #include "frm_grafico.h"
 #include "registro.h"
+#include "textos.h"
 #include "tray.h"
 
 namespace {
@@ -76,7 +77,7 @@ QAction* AccionDeLaVentana(Banco& b, const char* nombre) {
 // El gráfico desde el menú del ícono, como lo abre quien tiene la ventana oculta.
 frmGrafico* AbrirDesdeElIcono(Banco& b) {
   QAction* accion = AccionDelIcono(b, "Grafico");
-  if (!accion || accion->text() != QStringLiteral("Gráfico de gastos…") || !accion->isEnabled()) return nullptr;
+  if (!accion || accion->text() != QString(textos::kGraficoDeGastos) || !accion->isEnabled()) return nullptr;
   accion->trigger();
   return GraficoAbierto();
 }
@@ -270,7 +271,7 @@ void GraficoTest::unaSolaVentanaYEscapeLaCierra() {
   // Desde el menú de la ventana, y otra vez desde el del ícono: la misma ventana, al frente.
   QAction* desdeLaVentana = AccionDeLaVentana(b, "Grafico");
   QVERIFY(desdeLaVentana);
-  QCOMPARE(desdeLaVentana->text(), QStringLiteral("Gráfico de gastos…"));
+  QCOMPARE(desdeLaVentana->text(), QString(textos::kGraficoDeGastos));
   QVERIFY(desdeLaVentana->isEnabled());
   desdeLaVentana->trigger();
   QTRY_VERIFY(GraficoAbierto());
@@ -301,8 +302,7 @@ void GraficoTest::avisosDeLectura_data() {
   QTest::addColumn<QString>("como");
   QTest::addColumn<QString>("aviso");
   QTest::addColumn<int>("conexionesDeHoy");
-  QTest::newRow("falta") << "falta"
-                         << "No se encontró el archivo activity.log." << 0;
+  QTest::newRow("falta") << "falta" << textos::kFaltaElRegistro << 0;
   QTest::newRow("una ilegible")
       << "basura"
       << "Una línea de activity.log no se pudo leer (la línea 1); el gráfico muestra las demás." << 1;
