@@ -153,7 +153,11 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   ActualizarMenu();
 }
 
-frmMain::~frmMain() { delete informe_; }
+frmMain::~frmMain() {
+  // Sin padre (son ventanas propias): se van con la principal, que tiene los puertos que usan.
+  delete informe_;
+  delete grafico_;
+}
 
 void frmMain::Usar(Puertos& puertos) { puertos_ = &puertos; }
 
