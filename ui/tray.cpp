@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "bandeja_qt.h"
 #include "icono.h"
 
 namespace {
@@ -75,14 +76,10 @@ Tray::Tray(QObject* parent)
   });
   connect(icono_, &QSystemTrayIcon::messageClicked, this, [this] { emit Restaurar(kMotivoMensaje); });
 
-  // En X11 la plataforma avisa cuando aparece o desaparece la bandeja del sistema. Esa interfaz no es
-  // pública: se la busca por su nombre, y si no está se revisa en los momentos en que importa.
-  if (auto* nativa = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
-    if (nativa->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-      avisaLaPlataforma_ =
-          static_cast<bool>(connect(nativa, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(Revisar())));
-    }
-  }
+  // Donde la plataforma avisa que la bandeja aparece o desaparece, no hace falta mirar en cada pulso.
+  auto* aviso = new AvisoDeBandeja(this);
+  connect(aviso, &AvisoDeBandeja::Cambiada, this, &Tray::Revisar);
+  avisaLaPlataforma_ = aviso->Avisa();
 }
 
 Tray::~Tray() {

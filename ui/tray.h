@@ -68,5 +68,5 @@ class Tray final : public QObject {
   bool conectado_ = false;
   bool tooltipInterrumpido_ = false;
   bool disponible_;
-  bool avisaLaPlataforma_ = false;  // la de X11 dice cuándo aparece o desaparece la bandeja
+  bool avisaLaPlataforma_ = false;  // dice cuándo aparece o desaparece la bandeja
 };
