@@ -25,16 +25,21 @@ struct DatosOrden {
   Tray::Orden orden;
   const char* nombre;
   const char* texto;
+  bool enLaVentana;  // también en el menú del clic derecho de la ventana, que no tiene etiqueta para ella
 };
 
+// El orden de los dos menús.
 constexpr DatosOrden kOrdenes[] = {
-    {Tray::Orden::Conectar, "Conectar", "Conectar"},
-    {Tray::Orden::Cortar, "Cortar", "Cortar"},
-    {Tray::Orden::Informe, "Informe", "Informe"},
-    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…"},
-    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…"},
-    {Tray::Orden::Cerrar, "Cerrar", "Cerrar"},
+    {Tray::Orden::Conectar, "Conectar", "Conectar", false},
+    {Tray::Orden::Cortar, "Cortar", "Cortar", false},
+    {Tray::Orden::Informe, "Informe", "Informe", false},
+    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…", true},
+    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…", true},
+    {Tray::Orden::Cerrar, "Cerrar", "Cerrar", false},
 };
+
+// El botón que cierra el mensaje no tiene texto, solo una cruz.
+const char* const kCierreDelMensaje = "Cerrar el aviso";
 
 }  // namespace
 
@@ -43,6 +48,21 @@ QString Tray::TextoOrden(Orden orden) {
     if (datos.orden == orden) return QString::fromUtf8(datos.texto);
   }
   return {};
+}
+
+QString Tray::NombreOrden(Orden orden) {
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.orden == orden) return QLatin1String(datos.nombre);
+  }
+  return {};
+}
+
+QList<Tray::Orden> Tray::OrdenesDeLaVentana() {
+  QList<Orden> ordenes;
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.enLaVentana) ordenes.append(datos.orden);
+  }
+  return ordenes;
 }
 
 Tray::Tray(QObject* parent)
@@ -128,6 +148,7 @@ void Tray::HabilitarOrden(Orden orden, bool habilitada) {
 
 void Tray::Avisar(const QString& titulo, const QString& texto) {
   icono_->showMessage(titulo, texto, desconectadoIcono_, kDuracionMensajeMs);
+  NombrarCierreDelMensaje(QString::fromUtf8(kCierreDelMensaje));
 }
 
 void Tray::Revisar() {

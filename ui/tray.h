@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +23,10 @@ class Tray final : public QObject {
 
   // El texto de una orden; el menú de la ventana usa el mismo.
   static QString TextoOrden(Orden orden);
+  // El nombre de objeto de su acción, en los dos menús.
+  static QString NombreOrden(Orden orden);
+  // Las que también están en el menú del clic derecho de la ventana, en el orden del menú del ícono.
+  static QList<Orden> OrdenesDeLaVentana();
 
   explicit Tray(QObject* parent = nullptr);
   ~Tray() override;
