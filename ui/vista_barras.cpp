@@ -233,7 +233,7 @@ bool VistaDeBarras::viewportEvent(QEvent* evento) {
       // Qt pide un tooltip un momento después de que el puntero se detiene, y el gráfico, que no
       // tiene ninguno, cerraría el detalle: se lo vuelve a dar.
       const auto* ayuda = static_cast<QHelpEvent*>(evento);
-      if (const int indice = BarraEn(ayuda->pos()); indice >= 0) {
+      if (const int indice = viewport()->underMouse() ? BarraEn(ayuda->pos()) : -1; indice >= 0) {
         MostrarDetalle(indice, ayuda->globalPos());
       } else {
         QToolTip::hideText();
@@ -243,8 +243,9 @@ bool VistaDeBarras::viewportEvent(QEvent* evento) {
     }
     case QEvent::MouseMove: {
       // Al entrar en una columna, su detalle enseguida; de una a la otra, el detalle la sigue.
+      // Uno que llega tarde, con el puntero ya fuera, no vuelve a abrir el detalle.
       const auto* raton = static_cast<QMouseEvent*>(evento);
-      const int indice = BarraEn(raton->position().toPoint());
+      const int indice = viewport()->underMouse() ? BarraEn(raton->position().toPoint()) : -1;
       if (indice != bajoElPuntero_) {
         bajoElPuntero_ = indice;
         if (indice >= 0) {
@@ -255,7 +256,11 @@ bool VistaDeBarras::viewportEvent(QEvent* evento) {
       }
       break;
     }
-    case QEvent::Leave: bajoElPuntero_ = -1; break;
+    case QEvent::Leave:
+      // El detalle no tiene plazo: se va con el puntero.
+      if (bajoElPuntero_ >= 0) QToolTip::hideText();
+      bajoElPuntero_ = -1;
+      break;
     default: break;
   }
   return QChartView::viewportEvent(evento);

@@ -105,8 +105,8 @@ class GraficoTest(EndToEndTest):
             time.sleep(2)
             self.assertEqual(self.detalle(programa), del_otro)
 
-            # Fuera del gráfico se va.
-            escritorio.move(SCREEN[0] - 5, 5)
+            # Fuera del gráfico (en un lugar vacío: no sobre el ícono, que tiene su propio tooltip) se va.
+            escritorio.move(SCREEN[0] // 2, SCREEN[1] - 5)
             wait_for(lambda: self.detalle(programa) is None, 10, 'que se vaya el detalle')
 
             # Con el teclado: el foco en el gráfico y las flechas, de barra en barra.
@@ -118,6 +118,7 @@ class GraficoTest(EndToEndTest):
             escritorio.key('Left', 'Left', 'Left')
             wait_for(lambda: 'focused' in barras[-4].states, 10, 'el foco tres barras antes')
             wait_for(lambda: self.detalle(programa) == del_otro, 10, 'el detalle de la barra elegida')
+            escritorio.screenshot(self.path('grafico-teclado.png'))
 
             escritorio.key('Escape')
             programa.no_window(TITULO)
