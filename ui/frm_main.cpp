@@ -347,10 +347,7 @@ bool frmMain::Responde(Tray::Orden orden) const {
 
 void frmMain::ActualizarMenu() {
   if (!Tray1) return;
-  for (const Tray::Orden orden : {Tray::Orden::Conectar, Tray::Orden::Cortar, Tray::Orden::Informe,
-                                  Tray::Orden::Grafico, Tray::Orden::CambiarPrecios, Tray::Orden::Cerrar}) {
-    Tray1->HabilitarOrden(orden, Responde(orden));
-  }
+  for (const Tray::Orden orden : Tray::Ordenes()) Tray1->HabilitarOrden(orden, Responde(orden));
 }
 
 void frmMain::NombrarOcultar() {

@@ -57,6 +57,12 @@ QString Tray::NombreOrden(Orden orden) {
   return {};
 }
 
+QList<Tray::Orden> Tray::Ordenes() {
+  QList<Orden> ordenes;
+  for (const DatosOrden& datos : kOrdenes) ordenes.append(datos.orden);
+  return ordenes;
+}
+
 QList<Tray::Orden> Tray::OrdenesDeLaVentana() {
   QList<Orden> ordenes;
   for (const DatosOrden& datos : kOrdenes) {

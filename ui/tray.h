@@ -25,7 +25,9 @@ class Tray final : public QObject {
   static QString TextoOrden(Orden orden);
   // El nombre de objeto de su acción, en los dos menús.
   static QString NombreOrden(Orden orden);
-  // Las que también están en el menú del clic derecho de la ventana, en el orden del menú del ícono.
+  // Todas, en el orden del menú del ícono; y las que también están en el menú del clic derecho de la
+  // ventana, en ese mismo orden.
+  static QList<Orden> Ordenes();
   static QList<Orden> OrdenesDeLaVentana();
 
   explicit Tray(QObject* parent = nullptr);
