@@ -93,7 +93,7 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(menu(programa), [(nombre, True) for nombre in MENU])
 
             # Con la ventana oculta, todo desde el ícono.
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             antes = pasos.ahora()
             programa.pick('Conectar')
@@ -115,7 +115,7 @@ class BandejaTest(EndToEndTest):
             programa.main_window()
             conectado = pasos.ahora() + datetime.timedelta(seconds=1)
             pasos.esperar_medido(programa, 61, 75)
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             eventos = escritorio.events()
             desde = eventos.mark()
@@ -124,6 +124,8 @@ class BandejaTest(EndToEndTest):
             texto = mensaje_de_corte(eventos, desde)
             dicho = texto.name
             self.assertRegex(dicho, r'^Conectado durante:00:01:0\d\nGastado hasta el momento:\$0,01$')
+            # Su cruz de cierre tiene un nombre para un lector de pantalla.
+            self.assertEqual([n.name for n in texto.parent.children if n.role == 'push button'], ['Cerrar el aviso'])
             wait_for(lambda: luz(programa) == 0, 10, 'que se apague la luz del ícono')
             # La ventana sigue oculta hasta que se la pide: un clic en el mensaje.
             self.assertFalse([w for w in programa.windows() if w.name == 'Cronotasa'])
@@ -169,7 +171,7 @@ class BandejaTest(EndToEndTest):
         with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             programa.pick(textos.GRAFICO_DE_GASTOS)
             grafico = programa.window(titulo)
@@ -220,7 +222,7 @@ class BandejaTest(EndToEndTest):
         else:
             menu = self.menu_de_la_ventana(programa)
             self.assertEqual(programa.menu_items(menu),
-                             [(textos.CAMBIAR_PRECIOS, True), (textos.GRAFICO_DE_GASTOS, True)])
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True)])
             programa.desktop.click_node(menu.one('menu item', textos.CAMBIAR_PRECIOS))
         for pregunta, propuesta, respuesta in zip((textos.PREGUNTA_ALTA, textos.PREGUNTA_BAJA), propuestas, respuestas):
             caja = pasos.pregunta_de_precio(programa, pregunta)
@@ -263,7 +265,7 @@ class BandejaTest(EndToEndTest):
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
             self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
-                             [(textos.CAMBIAR_PRECIOS, False), (textos.GRAFICO_DE_GASTOS, True)])
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, False)])
             escritorio.key('Escape')
             self.assertNotIn(textos.CAMBIAR_PRECIOS, responden(menu(programa)))
             programa.click_label('Cortar')
@@ -288,8 +290,8 @@ class BandejaTest(EndToEndTest):
             [ventana] = wait_for(lambda: programa.x_windows('Cronotasa'), 10, 'la ventana principal en el servidor X')
             pasos.conectar(programa)
             pasos.esperar_medido(programa, 2, 10)
-            # Sin área, "_" la minimiza a la barra de tareas.
-            programa.click_label('_')
+            # Sin área, "_" la minimiza a la barra de tareas, y así lo nombra para un lector de pantalla.
+            programa.click_label(pasos.MINIMIZAR)
             wait_for(lambda: '_NET_WM_STATE_HIDDEN' in escritorio.window_state(ventana), 10, 'la ventana minimizada')
             self.assertNotIn('_NET_WM_STATE_DEMANDS_ATTENTION', escritorio.window_state(ventana))
             eventos = escritorio.events()

@@ -12,6 +12,11 @@ import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 PRECIOS = b'0.0125,0.0118\r\n'
 
 
+# "_" y "X" dicen eso en pantalla; para un lector de pantalla, lo que hacen.
+OCULTAR = 'Ocultar en el área de notificación'
+MINIMIZAR = 'Minimizar a la barra de tareas'  # "_" donde no hay área de notificación
+CERRAR_X = 'Cerrar Cronotasa'
+
 PERVINCA = (0x80, 0x80, 0xFF)  # el texto de un comando que responde
 GRIS = (0x80, 0x80, 0x80)      # el de uno que no
 
