@@ -412,7 +412,7 @@ def overrides_in(args):
 def lintian(args):
     fails = Failures()
     if shutil.which('lintian') is None:
-        raise RuntimeError('falta lintian (lo instala scripts/setup)')
+        raise RuntimeError('falta lintian (lo instala scripts/setup test)')
     with tempfile.TemporaryDirectory(prefix='cronotasa-lintian-') as scratch:
         path = build_deb(args, scratch)
         # También se muestran las etiquetas de información, para ver una excepción que ya no coincide
