@@ -187,7 +187,7 @@ def footprint(build, runs, work):
     watcher = os.path.join(build, 'bench', 'vigia_arranque')
     if not os.path.exists(watcher):
         display.close()
-        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup)')
+        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup test)')
     results = {name: [] for name in programs}
     try:
         env = display.env()

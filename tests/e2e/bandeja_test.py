@@ -163,7 +163,8 @@ class BandejaTest(EndToEndTest):
 
     def test_grafico_desde_el_icono(self):
         '''"Gráfico de gastos…" del menú del ícono, con la ventana oculta: una sola ventana, cuyas
-        cifras lee un lector de pantalla en la pestaña "Tabla"; Escape la cierra.'''
+        cifras lee un lector de pantalla en la pestaña "Tabla", y los botones de sus pestañas en
+        castellano; Escape la cierra.'''
         carpeta = self.preparar()
         hoy = datetime.date.today()
         antes = hoy - datetime.timedelta(days=3)
@@ -182,6 +183,9 @@ class BandejaTest(EndToEndTest):
             if datetime.date.today() != hoy:
                 self.skipTest('pasó la medianoche mientras se abría el gráfico')
             self.assertEqual([n.name for n in grafico.find('page tab')], ['Gastos por mes', 'Gastos por día', 'Tabla'])
+            # Los botones de las pestañas son de Qt: un lector de pantalla los oye en castellano también.
+            self.assertEqual([n.name for n in grafico.find('push button')],
+                             ['Desplazar hacia la izquierda', 'Desplazar hacia la derecha', 'Cerrar'])
             # Pedido otra vez, es la misma ventana.
             programa.pick(textos.GRAFICO_DE_GASTOS)
             time.sleep(0.5)
