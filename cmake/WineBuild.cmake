@@ -18,41 +18,46 @@ execute_process(COMMAND ${SOURCE_DIR}/scripts/qt-mingw --find
   OUTPUT_VARIABLE qt_prefix ERROR_VARIABLE qt_missing OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found)
 set(absent ${BINARY_DIR}/sin-qt.txt)
 if(found EQUAL 0)
-  set(qt_options -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-w64-qt.cmake -DCMAKE_PREFIX_PATH=${qt_prefix}
-                 -DCRONOTASA_QT=ON -DCRONOTASA_CHART=OFF)
+  set(preset wine-qt)
+  set(qt_options -DCMAKE_PREFIX_PATH=${qt_prefix})
   set(targets wine_suite wine_qt_suite)
   file(REMOVE ${absent})
 else()
   if("$ENV{CI}" STREQUAL "true")
     message(FATAL_ERROR "${qt_missing}In CI the static Qt for MinGW-w64 must be there: .ci/run builds it with scripts/qt-mingw")
   endif()
-  set(qt_options -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-w64.cmake -DCRONOTASA_QT=OFF)
+  set(preset wine)
+  set(qt_options)
   set(targets wine_suite)
   file(MAKE_DIRECTORY ${BINARY_DIR})
   file(WRITE ${absent} "${qt_missing}")
 endif()
-# A toolchain is read only when a tree is first configured: a tree made with the other one (with or
-# without Qt) starts again. toolchain.txt names the one it was made with.
-list(GET qt_options 0 toolchain)
-set(made_with ${BINARY_DIR}/toolchain.txt)
+# A toolchain is read only when a tree is first configured: a tree made with the other preset (with
+# or without Qt) starts again. preset.txt names the one it was made with.
+set(made_with ${BINARY_DIR}/preset.txt)
 if(EXISTS ${made_with})
   file(READ ${made_with} cached)
 endif()
-if(NOT "${cached}" STREQUAL "${toolchain}")
+if(NOT "${cached}" STREQUAL "${preset}")
   file(REMOVE ${BINARY_DIR}/CMakeCache.txt)
   file(REMOVE_RECURSE ${BINARY_DIR}/CMakeFiles)
 endif()
-# Configured on every run, so that it follows the plain build's warnings-as-errors setting and the Qt.
+# The "wine" or "wine-qt" preset of CMakePresets.json, configured on every run, so that it follows
+# the plain build's warnings-as-errors setting and compiler launcher, and the Qt.
+set(extra)
+if(LAUNCHER)
+  list(APPEND extra -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
+endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-          ${qt_options}
-          -DCRONOTASA_GTEST_SOURCE=${GTEST_SOURCE} -DCRONOTASA_WERROR=${WERROR}
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} --preset ${preset} -B ${BINARY_DIR} -DCRONOTASA_GTEST_SOURCE=${GTEST_SOURCE}
+          -DCRONOTASA_WERROR=${WERROR} ${qt_options} ${extra}
+  WORKING_DIRECTORY ${SOURCE_DIR}
   OUTPUT_QUIET
   RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)
   message(FATAL_ERROR "configuring the MinGW-w64 cross build failed")
 endif()
-file(WRITE ${made_with} "${toolchain}")
+file(WRITE ${made_with} "${preset}")
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target ${targets} RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "building the MinGW-w64 cross build failed")

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -22,6 +25,7 @@
 #include "conexion.h"
 #include "estado.h"
 #include "frm_informes.h"
+#include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
 
@@ -140,12 +144,22 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   Tray1->setObjectName(QStringLiteral("Tray1"));
   connect(Tray1, &Tray::Restaurar, this, [this](int) { Mostrar(); });
   connect(Tray1, &Tray::Pedido, this, &frmMain::Ordenar);
-  connect(Tray1, &Tray::MenuPorAbrir, this, &frmMain::ActualizarMenu);
+  connect(Tray1, &Tray::MenuPorAbrir, this, [this] {
+    ActualizarMenu();
+    // Al abrirse, nunca en el pulso: leer el registro para las cifras no le toca al medidor.
+    QStringList lineas;
+    if (puertos_) {
+      for (const std::string& linea : CifrasAntesDeMarcar(estado_, *puertos_)) lineas << QString::fromStdString(linea);
+    }
+    Tray1->FijarCifras(lineas);
+  });
   // Diferido: el cambio puede notarse dentro de un showEvent, donde no se cambian las banderas.
   connect(Tray1, &Tray::AreaDeNotificacionCambiada, this, &frmMain::SeguirAreaDeNotificacion, Qt::QueuedConnection);
 
   // Sin área de notificación, ocultar dejaría el programa inalcanzable: queda en la barra de tareas.
   setWindowFlags(Qt::FramelessWindowHint | (Tray1->HayAreaDeNotificacion() ? Qt::Tool : Qt::Window));
+  NombrarOcultar();
+  lblControlCerrar->setAccessibleName(QStringLiteral("Cerrar Cronotasa"));
 
   // Un filtro de toda la aplicación: ve el aviso de salida, porque al salir Qt cierra todas las
   // ventanas y ese cierre no es un pedido del usuario.
@@ -153,7 +167,11 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   ActualizarMenu();
 }
 
-frmMain::~frmMain() { delete informe_; }
+frmMain::~frmMain() {
+  // Sin padre (son ventanas propias): se van con la principal, que tiene los puertos que usan.
+  delete informe_;
+  delete grafico_;
+}
 
 void frmMain::Usar(Puertos& puertos) { puertos_ = &puertos; }
 
@@ -240,6 +258,22 @@ void frmMain::AvisarLineaCortada(const std::string& titulo, const std::string& t
   }
 }
 
+void frmMain::AvisarLimite(const std::string& titulo, const std::string& texto) {
+  Tray1->Revisar();
+  if (Tray1->HayAreaDeNotificacion() && QSystemTrayIcon::supportsMessages()) {
+    Tray1->Avisar(QString::fromStdString(titulo), QString::fromStdString(texto));
+    return;
+  }
+  // Un cuadro que no es modal: el medidor y los comandos siguen mientras está abierto.
+  auto* cuadro = new QMessageBox(QMessageBox::Information, QString::fromStdString(titulo),
+                                 QString::fromStdString(texto), QMessageBox::Ok, this);
+  cuadro->setObjectName(QStringLiteral("AvisarLimite"));
+  cuadro->button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+  cuadro->setWindowModality(Qt::NonModal);
+  cuadro->setAttribute(Qt::WA_DeleteOnClose);
+  cuadro->show();
+}
+
 void frmMain::FinForzado() {
   if (!puertos_) return;
   CortarAlSalir(estado_, *this, *puertos_);
@@ -273,6 +307,8 @@ void frmMain::Ordenar(Tray::Orden orden) {
       break;
     case Tray::Orden::Cerrar: Activar(lblCerrar); break;
     case Tray::Orden::CambiarPrecios: PedirCambioDePrecios(); break;
+    case Tray::Orden::Horario: PedirEdicion(EditarHorario); break;
+    case Tray::Orden::Limite: PedirEdicion(EditarLimite); break;
   }
 }
 
@@ -287,6 +323,13 @@ void frmMain::PedirCambioDePrecios() {
   RecuperarTeclado(teclado);
 }
 
+void frmMain::PedirEdicion(void (*editar)(EstadoSesion&, Puertos&)) {
+  if (!PuedeCambiarPrecios()) return;
+  const bool teclado = isActiveWindow();
+  editar(estado_, *puertos_);
+  RecuperarTeclado(teclado);
+}
+
 void frmMain::RecuperarTeclado(bool loTenia) {
   // Un cuadro (el del marcado, una advertencia, una pregunta) se llevó el teclado de la ventana; al
   // cerrarse, sin gestor de ventanas nadie se lo devuelve, y quien la usa con el teclado queda sin foco.
@@ -297,34 +340,58 @@ void frmMain::contextMenuEvent(QContextMenuEvent* evento) {
   if (!menuVentana_) {
     menuVentana_ = new QMenu(this);
     menuVentana_->setObjectName(QStringLiteral("menuVentana"));
-    QAction* cambiar = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::CambiarPrecios));
-    cambiar->setObjectName(QStringLiteral("CambiarPrecios"));
-    // Diferido: las preguntas son modales y el menú todavía se está cerrando.
-    connect(cambiar, &QAction::triggered, this, &frmMain::PedirCambioDePrecios, Qt::QueuedConnection);
-    if (HayGrafico()) {
-      QAction* grafico = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::Grafico));
-      grafico->setObjectName(QStringLiteral("Grafico"));
+    for (const Tray::Orden orden : Tray::OrdenesDeLaVentana()) {
+      QAction* accion = menuVentana_->addAction(Tray::TextoOrden(orden));
+      accion->setObjectName(Tray::NombreOrden(orden));
+      // Diferido: las preguntas son modales y el menú todavía se está cerrando.
       connect(
-          grafico, &QAction::triggered, this, [this] { Ordenar(Tray::Orden::Grafico); }, Qt::QueuedConnection);
+          accion, &QAction::triggered, this, [this, orden] { Ordenar(orden); }, Qt::QueuedConnection);
     }
   }
-  const bool libre = QApplication::activeModalWidget() == nullptr;
-  menuVentana_->findChild<QAction*>(QStringLiteral("CambiarPrecios"))->setEnabled(PuedeCambiarPrecios());
-  if (auto* grafico = menuVentana_->findChild<QAction*>(QStringLiteral("Grafico")))
-    grafico->setEnabled(puertos_ && libre);
+  for (const Tray::Orden orden : Tray::OrdenesDeLaVentana()) {
+    menuVentana_->findChild<QAction*>(Tray::NombreOrden(orden))->setEnabled(Responde(orden));
+  }
   menuVentana_->popup(evento->globalPos());
   evento->accept();
 }
 
+void frmMain::keyPressEvent(QKeyEvent* evento) {
+  // Mayúsculas+F10 abre el menú como la tecla de menú: sobre el comando que tiene el foco.
+  if (evento->key() == Qt::Key_F10 && evento->modifiers() == Qt::ShiftModifier) {
+    QWidget* donde = focusWidget() && focusWidget()->window() == this ? focusWidget() : this;
+    const QPoint centro = donde->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, donde->mapTo(this, centro), donde->mapToGlobal(centro),
+                           evento->modifiers());
+    contextMenuEvent(&menu);
+    return;
+  }
+  QWidget::keyPressEvent(evento);
+}
+
+bool frmMain::Responde(Tray::Orden orden) const {
+  const bool libre = QApplication::activeModalWidget() == nullptr;
+  switch (orden) {
+    case Tray::Orden::Conectar: return libre && lblConectar->isEnabled();
+    case Tray::Orden::Cortar: return libre && lblCortar->isEnabled();
+    case Tray::Orden::Informe: return libre && lblInforme->isEnabled();
+    case Tray::Orden::Grafico: return puertos_ && libre;
+    case Tray::Orden::CambiarPrecios:
+    case Tray::Orden::Horario:
+    case Tray::Orden::Limite: return PuedeCambiarPrecios();
+    case Tray::Orden::Cerrar: return libre && lblCerrar->isEnabled();
+  }
+  return false;
+}
+
 void frmMain::ActualizarMenu() {
   if (!Tray1) return;
-  const bool libre = QApplication::activeModalWidget() == nullptr;
-  Tray1->HabilitarOrden(Tray::Orden::Conectar, libre && lblConectar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::Cortar, libre && lblCortar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::Informe, libre && lblInforme->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::Grafico, puertos_ && libre);
-  Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, PuedeCambiarPrecios());
+  for (const Tray::Orden orden : Tray::Ordenes()) Tray1->HabilitarOrden(orden, Responde(orden));
+}
+
+void frmMain::NombrarOcultar() {
+  // En pantalla dice "_"; un lector dice adónde va la ventana.
+  lblControlMin->setAccessibleName(Tray1->HayAreaDeNotificacion() ? QStringLiteral("Ocultar en el área de notificación")
+                                                                  : QStringLiteral("Minimizar a la barra de tareas"));
 }
 
 void frmMain::mousePressEvent(QMouseEvent* evento) {
@@ -422,6 +489,7 @@ void frmMain::AbrirGrafico() {
 }
 
 void frmMain::SeguirAreaDeNotificacion(bool disponible) {
+  NombrarOcultar();
   if (disponible) return;  // el próximo "_" ya ocultará del todo
   PonerEnBarraDeTareas(true);
   if (oculta_) Mostrar();

@@ -50,6 +50,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Ocultar() override;
   void Mostrar() override;
   void AvisarLineaCortada(const std::string& titulo, const std::string& texto) override;
+  void AvisarLimite(const std::string& titulo, const std::string& texto) override;
 
  public slots:
   // El sistema termina el programa (fin de la sesión, una señal): la conexión medida se corta
@@ -64,8 +65,10 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void mousePressEvent(QMouseEvent* evento) override;
   void mouseMoveEvent(QMouseEvent* evento) override;
   void mouseReleaseEvent(QMouseEvent* evento) override;
-  // El clic derecho en cualquier lugar de la ventana: "Cambiar precios…" y "Gráfico de gastos…".
+  // El clic derecho en cualquier lugar de la ventana, la tecla de menú o Mayúsculas+F10: "Gráfico de
+  // gastos…" y "Cambiar precios…".
   void contextMenuEvent(QContextMenuEvent* evento) override;
+  void keyPressEvent(QKeyEvent* evento) override;
 
  private:
   // Un comando pedido por el teclado, el menú del ícono o un lector de pantalla: lo mismo que un
@@ -75,11 +78,17 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Ordenar(Tray::Orden orden);
   // "Cambiar precios…" del menú de la ventana o del ícono; no mientras se mide ni con un cuadro abierto.
   void PedirCambioDePrecios();
+  // "Horario de hora baja…" y "Límite de gasto…": con las mismas condiciones que los precios.
+  void PedirEdicion(void (*editar)(EstadoSesion&, Puertos&));
   bool PuedeCambiarPrecios() const;
   // Después de un cuadro, el teclado vuelve a la ventana si lo tenía y ahora nadie lo tiene.
   void RecuperarTeclado(bool loTenia);
-  // Las órdenes del menú del ícono, habilitadas cuando responde la etiqueta del mismo nombre.
+  // Si una orden de los menús responde ahora: las de una etiqueta, cuando responde la etiqueta.
+  bool Responde(Tray::Orden orden) const;
+  // Las órdenes del menú del ícono, habilitadas cuando responden.
   void ActualizarMenu();
+  // El nombre de "_" para un lector de pantalla, según adónde va la ventana.
+  void NombrarOcultar();
   void AbrirInforme();
   // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
   void AbrirGrafico();

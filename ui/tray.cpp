@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "abrir_grafico.h"
+#include "bandeja_qt.h"
 #include "icono.h"
 #include "sistema.h"
 
@@ -26,16 +27,26 @@ struct DatosOrden {
   Tray::Orden orden;
   const char* nombre;
   const char* texto;
+  bool enLaVentana;  // también en el menú del clic derecho de la ventana, que no tiene etiqueta para ella
 };
 
+// El orden de los dos menús.
 constexpr DatosOrden kOrdenes[] = {
-    {Tray::Orden::Conectar, "Conectar", "Conectar"},
-    {Tray::Orden::Cortar, "Cortar", "Cortar"},
-    {Tray::Orden::Informe, "Informe", "Informe"},
-    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…"},
-    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…"},
-    {Tray::Orden::Cerrar, "Cerrar", "Cerrar"},
+    {Tray::Orden::Conectar, "Conectar", "Conectar", false},
+    {Tray::Orden::Cortar, "Cortar", "Cortar", false},
+    {Tray::Orden::Informe, "Informe", "Informe", false},
+    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…", true},
+    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…", true},
+    {Tray::Orden::Horario, "Horario", "Horario de hora baja…", true},
+    {Tray::Orden::Limite, "Limite", "Límite de gasto…", true},
+    {Tray::Orden::Cerrar, "Cerrar", "Cerrar", false},
 };
+
+// El botón que cierra el mensaje no tiene texto, solo una cruz.
+const char* const kCierreDelMensaje = "Cerrar el aviso";
+
+// El gráfico es optativo al construir: sin él, su orden no está en ningún menú.
+bool Presente(const DatosOrden& datos) { return datos.orden != Tray::Orden::Grafico || HayGrafico(); }
 
 }  // namespace
 
@@ -44,6 +55,29 @@ QString Tray::TextoOrden(Orden orden) {
     if (datos.orden == orden) return QString::fromUtf8(datos.texto);
   }
   return {};
+}
+
+QString Tray::NombreOrden(Orden orden) {
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.orden == orden) return QLatin1String(datos.nombre);
+  }
+  return {};
+}
+
+QList<Tray::Orden> Tray::Ordenes() {
+  QList<Orden> ordenes;
+  for (const DatosOrden& datos : kOrdenes) {
+    if (Presente(datos)) ordenes.append(datos.orden);
+  }
+  return ordenes;
+}
+
+QList<Tray::Orden> Tray::OrdenesDeLaVentana() {
+  QList<Orden> ordenes;
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.enLaVentana && Presente(datos)) ordenes.append(datos.orden);
+  }
+  return ordenes;
 }
 
 Tray::Tray(QObject* parent)
@@ -61,7 +95,7 @@ Tray::Tray(QObject* parent)
   mostrar->setObjectName(QStringLiteral("Mostrar"));
   connect(mostrar, &QAction::triggered, this, [this] { emit Restaurar(kMotivoMenu); });
   for (const DatosOrden& datos : kOrdenes) {
-    if (datos.orden == Orden::Grafico && !HayGrafico()) continue;
+    if (!Presente(datos)) continue;
     // Separadas como en la ventana: la conexión, el informe, el gráfico y los precios, el cierre.
     if (datos.orden == Orden::Conectar || datos.orden == Orden::Informe || datos.orden == Orden::Cerrar) {
       menu_->addSeparator();
@@ -78,14 +112,10 @@ Tray::Tray(QObject* parent)
   });
   connect(icono_, &QSystemTrayIcon::messageClicked, this, [this] { emit Restaurar(kMotivoMensaje); });
 
-  // En X11 la plataforma avisa cuando aparece o desaparece la bandeja del sistema. Esa interfaz no es
-  // pública: se la busca por su nombre, y si no está se revisa en los momentos en que importa.
-  if (auto* nativa = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
-    if (nativa->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-      avisaLaPlataforma_ =
-          static_cast<bool>(connect(nativa, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(Revisar())));
-    }
-  }
+  // Donde la plataforma avisa que la bandeja aparece o desaparece, no hace falta mirar en cada pulso.
+  auto* aviso = new AvisoDeBandeja(this);
+  connect(aviso, &AvisoDeBandeja::Cambiada, this, &Tray::Revisar);
+  avisaLaPlataforma_ = aviso->Avisa();
 }
 
 Tray::~Tray() {
@@ -132,8 +162,23 @@ void Tray::HabilitarOrden(Orden orden, bool habilitada) {
   if (QAction* accion = Accion(orden)) accion->setEnabled(habilitada);
 }
 
+void Tray::FijarCifras(const QStringList& lineas) {
+  qDeleteAll(cifras_);
+  cifras_.clear();
+  // El separador aparece con las primeras cifras: hasta que el menú se abre, "Mostrar" va primero.
+  if (!finDeCifras_ && !lineas.isEmpty()) finDeCifras_ = menu_->insertSeparator(menu_->actions().value(0));
+  for (const QString& linea : lineas) {
+    auto* cifra = new QAction(linea, menu_);
+    cifra->setEnabled(false);
+    menu_->insertAction(finDeCifras_, cifra);
+    cifras_.append(cifra);
+  }
+  if (finDeCifras_) finDeCifras_->setVisible(!cifras_.isEmpty());
+}
+
 void Tray::Avisar(const QString& titulo, const QString& texto) {
   icono_->showMessage(titulo, AvisoDelSistema::Texto(texto), desconectadoIcono_, kDuracionMensajeMs);
+  NombrarCierreDelMensaje(QString::fromUtf8(kCierreDelMensaje));
 }
 
 void Tray::Revisar() {

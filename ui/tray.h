@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QMenu;
@@ -17,11 +19,17 @@ class Tray final : public QObject {
 
  public:
   // Las órdenes del menú, además de "Mostrar".
-  enum class Orden { Conectar, Cortar, Informe, Grafico, CambiarPrecios, Cerrar };
+  enum class Orden { Conectar, Cortar, Informe, Grafico, CambiarPrecios, Horario, Limite, Cerrar };
   Q_ENUM(Orden)
 
   // El texto de una orden; el menú de la ventana usa el mismo.
   static QString TextoOrden(Orden orden);
+  // El nombre de objeto de su acción, en los dos menús.
+  static QString NombreOrden(Orden orden);
+  // Todas, en el orden del menú del ícono; y las que también están en el menú del clic derecho de la
+  // ventana, en ese mismo orden.
+  static QList<Orden> Ordenes();
+  static QList<Orden> OrdenesDeLaVentana();
 
   explicit Tray(QObject* parent = nullptr);
   ~Tray() override;
@@ -39,6 +47,9 @@ class Tray final : public QObject {
   bool Conectado() const { return conectado_; }
 
   void HabilitarOrden(Orden orden, bool habilitada);
+
+  // Las líneas de cifras, sin respuesta, que el menú muestra arriba de todo; se fijan al abrirlo.
+  void FijarCifras(const QStringList& lineas);
 
   // Un mensaje del área de notificación (o del servicio de avisos del escritorio, donde lo hay).
   void Avisar(const QString& titulo, const QString& texto);
@@ -63,10 +74,12 @@ class Tray final : public QObject {
 
   QSystemTrayIcon* icono_;
   QMenu* menu_;
+  QList<QAction*> cifras_;
+  QAction* finDeCifras_ = nullptr;  // el separador entre las cifras y las órdenes
   QIcon conectadoIcono_;
   QIcon desconectadoIcono_;
   bool conectado_ = false;
   bool tooltipInterrumpido_ = false;
   bool disponible_;
-  bool avisaLaPlataforma_ = false;  // la de X11 dice cuándo aparece o desaparece la bandeja
+  bool avisaLaPlataforma_ = false;  // dice cuándo aparece o desaparece la bandeja
 };

@@ -2,7 +2,8 @@
 // Capturas de las ventanas de verdad en un Xvfb propio, con trayer como área de notificación y
 // openbox para los marcos: la ventana desconectada y conectada, el informe y las dos preguntas de
 // precio; los dos dibujos del ícono, su menú, el mensaje de la línea cortada, la marca del foco, el
-// menú de la ventana, un informe largo y el gráfico de gastos. Escribe los PNG en el directorio que se le da.
+// menú de la ventana, un informe largo y el gráfico de gastos, también vacío. Escribe los PNG en el
+// directorio que se le da.
 
 #include <QApplication>
 #include <QBarSeries>
@@ -27,6 +28,7 @@
 #include "banco.h"
 #include "dialogos_qt.h"
 #include "icono.h"
+#include "opciones.h"
 #include "registro.h"
 #include "tray.h"
 #include "xvfb.h"
@@ -111,6 +113,9 @@ void DibujosDelIcono() {
 void VentanaPrincipal() {
   Banco b;
   b.Escribir("activity.log", kRegistroDeMuestra);
+  // Con horario y límite, el menú del ícono muestra las tres líneas de cifras.
+  b.Escribir("horario.cfg", "lun-vie 22:00-08:00\r\nsáb 13:00-24:00\r\ndom 00:00-24:00\r\n");
+  b.Escribir("limite.cfg", "20.00,avisar\r\n");
   b.Arrancar();
   if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
   Capturar(QStringLiteral("ventana-desconectada.png"));
@@ -191,6 +196,24 @@ void InformeLargo() {
   Capturar(QStringLiteral("informe-largo.png"));
 }
 
+// El gráfico desde el menú de la ventana, ya a la vista; nada si no se abrió.
+QWidget* AbrirGrafico(Banco& b) {
+  const QPoint lugar(150, 30);
+  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
+  QApplication::sendEvent(b.ventana.get(), &clic);
+  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
+  QAction* abrir = menu ? menu->findChild<QAction*>(QStringLiteral("Grafico")) : nullptr;
+  if (!abrir) return nullptr;
+  menu->hide();
+  abrir->trigger();
+  QTest::qWait(100);
+  QWidget* grafico = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == u"frmGrafico" && w->isVisible()) grafico = w;
+  }
+  return grafico && QTest::qWaitForWindowExposed(grafico) ? grafico : nullptr;
+}
+
 // El gráfico de gastos sobre trece meses de uso, con días sin conexiones: las barras por mes, las
 // de cada día con el detalle de una bajo el puntero, y la tabla.
 void Grafico() {
@@ -207,24 +230,9 @@ void Grafico() {
   }
   b.Escribir("activity.log", registro);
   b.Arrancar();
-  const QPoint lugar(150, 30);
-  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
-  QApplication::sendEvent(b.ventana.get(), &clic);
-  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
-  QAction* abrir = menu ? menu->findChild<QAction*>(QStringLiteral("Grafico")) : nullptr;
-  if (!abrir) {
-    todoBien = false;
-    return;
-  }
-  menu->hide();
-  abrir->trigger();
-  QTest::qWait(100);
-  QWidget* grafico = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == u"frmGrafico" && w->isVisible()) grafico = w;
-  }
+  QWidget* grafico = AbrirGrafico(b);
   auto* pestanas = grafico ? grafico->findChild<QTabWidget*>(QStringLiteral("pestanas")) : nullptr;
-  if (!pestanas || !QTest::qWaitForWindowExposed(grafico)) {
+  if (!pestanas) {
     todoBien = false;
     return;
   }
@@ -245,6 +253,53 @@ void Grafico() {
   pestanas->setCurrentIndex(2);
   Capturar(QStringLiteral("grafico-tabla.png"));
   grafico->close();
+}
+
+// El gráfico antes de la primera conexión, sin activity.log: vacío, con su renglón y sin aviso.
+void GraficoVacio() {
+  Banco b(true, false);
+  b.Arrancar();
+  QWidget* grafico = AbrirGrafico(b);
+  auto* pestanas = grafico ? grafico->findChild<QTabWidget*>(QStringLiteral("pestanas")) : nullptr;
+  if (!pestanas) {
+    todoBien = false;
+    return;
+  }
+  pestanas->setCurrentIndex(1);
+  Capturar(QStringLiteral("grafico-vacio.png"));
+  grafico->close();
+}
+
+// El cuadro de "Horario de hora baja…" sin horario.cfg, con el ejemplo, y el aviso del 80 % del límite.
+void HorarioYLimite() {
+  {
+    Banco b;
+    DialogosQt dialogos(b.ventana.get());
+    Puertos puertos{b.marcado, *b.temporizador, dialogos, b.reloj, b.regional, b.disco, b.programa};
+    b.Arrancar();
+    if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
+    QTimer::singleShot(300, [] {
+      if (auto* cuadro = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        Capturar(QStringLiteral("horario-editar.png"));
+        cuadro->reject();
+      } else {
+        todoBien = false;
+      }
+    });
+    EditarHorario(b.estado, puertos);
+  }
+  Banco b;
+  b.Escribir("activity.log", "#2024-05-02 20:15:10#,#2024-05-02 21:02:44#,47,0.79\r\n");
+  b.Escribir("limite.cfg", "1.00,avisar\r\n");
+  b.Arrancar();
+  if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
+  b.Clic("lblConectar");
+  b.Clic("lblControlMin");
+  b.Pulsos(60);  // $ 0,79 del registro y $ 0,01 del primer minuto: el 80 % de $ 1,00
+  QTest::qWait(600);
+  Capturar(QStringLiteral("aviso-limite.png"));
+  b.ventana->Mostrar();
+  b.Clic("lblCortar");
 }
 
 // Las preguntas del primer arranque, con los cuadros de verdad: se captura cada una y se la acepta.
@@ -296,7 +351,9 @@ int main(int argc, char** argv) {
     TecladoYMenuDeLaVentana();
     InformeLargo();
     Grafico();
+    GraficoVacio();
     Precios();
+    HorarioYLimite();
   }
   return todoBien ? 0 : 1;
 }
