@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "abrir_grafico.h"
 #include "banco.h"
 #include "imagen.h"
 #include "textos.h"
@@ -223,8 +224,11 @@ void ComandosTest::mayusculasF10AbreElMenuComoLaTeclaDeMenu() {
     if (!abierto) continue;
     QStringList ordenes;
     for (QAction* accion : menu->actions()) ordenes << accion->text();
-    QCOMPARE(ordenes, QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios, textos::kHorarioDeHoraBaja,
-                                   textos::kLimiteDeGasto}));
+    // Sin el gráfico (un programa construido sin Qt Charts) el menú no lo ofrece.
+    QStringList esperadas{textos::kGraficoDeGastos, textos::kCambiarPrecios, textos::kHorarioDeHoraBaja,
+                          textos::kLimiteDeGasto};
+    if (!HayGrafico()) esperadas.removeOne(textos::kGraficoDeGastos);
+    QCOMPARE(ordenes, esperadas);
     // Sobre "Informe", que tiene el foco.
     QVERIFY2(b.Etiqueta("lblInforme")->rect().contains(b.Etiqueta("lblInforme")->mapFromGlobal(menu->pos())),
              caso.nombre);
@@ -235,9 +239,12 @@ void ComandosTest::mayusculasF10AbreElMenuComoLaTeclaDeMenu() {
 void ComandosTest::botonesParaLosLectoresDePantalla() {
   Banco b(true, false);
   ArrancarActiva(b);
-  // "_" y "X" con un nombre que dice lo que hacen; sin área de notificación, "_" minimiza.
-  const QStringList textos{"Conectar",        "Cortar", "Informe", "Cerrar", "Minimizar a la barra de tareas",
-                           "Cerrar Cronotasa"};
+  // "_" y "X" con un nombre que dice lo que hacen; sin área de notificación, "_" minimiza, y con una
+  // (Windows siempre la tiene) oculta.
+  const QString minimizar = b.ventana->Icono().HayAreaDeNotificacion()
+                                ? QStringLiteral("Ocultar en el área de notificación")
+                                : QStringLiteral("Minimizar a la barra de tareas");
+  const QStringList textos{"Conectar", "Cortar", "Informe", "Cerrar", minimizar, "Cerrar Cronotasa"};
   for (int i = 0; i < 6; ++i) {
     QAccessibleInterface* boton = QAccessible::queryAccessibleInterface(b.Etiqueta(kOrden[i]));
     QVERIFY(boton);
