@@ -31,16 +31,19 @@
 #include <map>
 #include <string>
 
+#include "arranque.h"
 #include "dialogos_qt.h"
 #include "disco_del_sistema.h"
 #include "estado.h"
 #include "frm_main.h"
 #include "marcado_nm.h"
 #include "network_manager_simulado.h"
+#include "programa_qt.h"
 #include "progreso_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
-#include "servicios_qt.h"
+#include "reloj_qt.h"
+#include "temporizador_qt.h"
 #include "tray.h"
 #include "xvfb.h"
 

@@ -3,16 +3,19 @@
 #include <QLocale>
 
 #include "dialogos_qt.h"
+#include "directorios_qt.h"
 #include "disco_con_diagnostico.h"
 #include "estado.h"
 #include "fin_forzado.h"
 #include "frm_main.h"
 #include "icono.h"
+#include "programa_qt.h"
 #include "progreso_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
-#include "servicios_qt.h"
+#include "reloj_qt.h"
 #include "sistema.h"
+#include "temporizador_qt.h"
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);

@@ -12,6 +12,7 @@
 #include "banco.h"
 #include "dialogos_qt.h"
 #include "fin_forzado.h"
+#include "programa_qt.h"
 
 class SenalesTest : public QObject {
   Q_OBJECT
