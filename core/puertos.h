@@ -140,6 +140,21 @@ class Programa {
   virtual bool TerminacionPedida() const = 0;
 };
 
+// Una sola copia del programa por carpeta de datos: dos que midieran la misma línea la anotarían dos
+// veces. Se usa al arrancar, antes que cualquier otro puerto.
+class CopiaUnica {
+ public:
+  enum class Resultado {
+    Primera,     // la carpeta es de esta copia hasta que termine
+    Entregada,   // otra copia la tiene y ya mostró su ventana
+    NoResponde,  // otra copia la tiene y no contestó a tiempo
+  };
+  virtual ~CopiaUnica() = default;
+  // Toma la carpeta para esta copia o, si otra la tiene, le pide que se muestre; espera a lo sumo
+  // unos dos segundos. Una copia que murió sin soltarla no cuenta.
+  virtual Resultado Ocupar(const std::string& directorio) = 0;
+};
+
 // Todo lo de afuera que usa el núcleo, reunido para pasarlo de una vez.
 struct Puertos {
   ServicioMarcado& marcado;

@@ -157,8 +157,24 @@ frmMain::~frmMain() { delete informe_; }
 
 void frmMain::Usar(Puertos& puertos) { puertos_ = &puertos; }
 
+void frmMain::Cargar(const DirectorioDeDatos& directorio) {
+  if (!puertos_) return;
+  arrancando_ = true;
+  Arrancar(estado_, *this, *puertos_, directorio);
+  arrancando_ = false;
+}
+
 void frmMain::Cargar(const Directorios& directorios) {
-  if (puertos_) Arrancar(estado_, *this, *puertos_, directorios);
+  if (!puertos_) return;
+  arrancando_ = true;
+  Arrancar(estado_, *this, *puertos_, directorios);
+  arrancando_ = false;
+}
+
+void frmMain::TraerPorOtraCopia() {
+  if (!arrancando_) Mostrar();
+  // Un cuadro abierto (una pregunta, un aviso) va sobre la ventana: si no, quedaría tapado por ella.
+  if (QWidget* cuadro = QApplication::activeModalWidget()) TraerAlFrente(cuadro);
 }
 
 void frmMain::MostrarTiempo(const std::string& texto) { lblTiempo->setText(QString::fromStdString(texto)); }

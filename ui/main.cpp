@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "arranque.h"
+#include "copia_unica_qt.h"
 #include "dialogos_qt.h"
 #include "directorios_qt.h"
 #include "disco_con_diagnostico.h"
@@ -24,18 +26,26 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(IconoDelPrograma());
 
-  EstadoSesion estado;
-  frmMain ventana(estado);
-
   // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.
   DialogosQt dialogos;
+  DiscoDelSistema discoDelSistema;
+  DiscoConDiagnostico disco(discoDelSistema);
+
+  // Una copia por carpeta de datos: si ya hay otra, esta le pasa la ventana y termina sin preguntar,
+  // leer ni tocar la línea.
+  const DirectorioDeDatos directorio = ElegirDirectorio(disco, DirectoriosDelPrograma());
+  CopiaUnicaQt copia;
+  if (const auto salida = OcuparDirectorio(copia, dialogos, directorio.ruta)) return *salida;
+
+  EstadoSesion estado;
+  frmMain ventana(estado);
+  QObject::connect(&copia, &CopiaUnicaQt::MostrarPedido, &ventana, &frmMain::TraerPorOtraCopia);
+
   ProgresoQt progreso(&ventana);
   MarcadoDelSistema marcado(dialogos, progreso);
   TemporizadorQt temporizador(ventana.Temporizador());
   RelojQt reloj;
   RegionalQt regional(QLocale::system());
-  DiscoDelSistema discoDelSistema;
-  DiscoConDiagnostico disco(discoDelSistema);
   ProgramaQt programa;
   Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
 
@@ -44,7 +54,7 @@ int main(int argc, char* argv[]) {
 
   ventana.Usar(puertos);
   AtenderFinForzado(aplicacion, ventana);
-  ventana.Cargar(DirectoriosDelPrograma());
+  ventana.Cargar(directorio);
   // Pedido durante el arranque: exec() ya no lo vería, y no hay nada que cortar ni guardar.
   if (programa.TerminacionPedida()) return 0;
   dialogos.FijarPadre(&ventana);

@@ -868,7 +868,8 @@ def correr_instalado(args):
                 content = f.read()
         fails.check(content == EXPECTED_TARIFF, f'{tariff} tiene {content!r}, no {EXPECTED_TARIFF!r}')
         if os.path.isdir(data):
-            fails.check(os.listdir(data) == ['net.cfg'], f'{data} tiene {os.listdir(data)}')
+            # Mientras corre, el candado de la copia única está al lado.
+            fails.check(sorted(os.listdir(data)) == ['cronotasa.lock', 'net.cfg'], f'{data} tiene {os.listdir(data)}')
         for beside in ('/usr/bin/net.cfg', '/usr/bin/activity.log'):
             fails.check(not os.path.exists(beside), f'el programa escribió {beside}')
 
@@ -878,6 +879,8 @@ def correr_instalado(args):
             fails.check(program.wait(10) == 0, f'el programa terminó con {program.returncode} ante SIGTERM')
         except subprocess.TimeoutExpired:
             fails.check(False, 'el programa no terminó ante SIGTERM')
+        if os.path.isdir(data):
+            fails.check(os.listdir(data) == ['net.cfg'], f'al terminar, {data} tiene {os.listdir(data)}')
     except (RuntimeError, subprocess.CalledProcessError) as e:
         fails.check(False, str(e))
     finally:

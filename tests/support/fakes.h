@@ -254,6 +254,16 @@ struct ProgramaFalso final : Programa {
   bool TerminacionPedida() const override { return terminado > 0; }
 };
 
+// La otra copia que ya tiene la carpeta, o ninguna: responde lo que se le dio y anota qué se le pidió.
+struct CopiaUnicaFalsa final : CopiaUnica {
+  Resultado resultado = Resultado::Primera;
+  std::vector<std::string> pedidas;
+  Resultado Ocupar(const std::string& directorio) override {
+    pedidas.push_back(directorio);
+    return resultado;
+  }
+};
+
 // Todos los falsos juntos, ya enchufados.
 struct Entorno {
   MarcadoFalso marcado;
