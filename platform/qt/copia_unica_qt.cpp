@@ -38,7 +38,7 @@ QString CopiaUnicaQt::NombreDelEnchufe(const QString& directorio) {
   return QStringLiteral("cronotasa-") + QString::fromLatin1(resumen.left(32));
 }
 
-QString CopiaUnicaQt::Candado() const { return candado_ ? candado_->fileName() : QString(); }
+QString CopiaUnicaQt::Candado() const { return candado_ && candado_->isLocked() ? candado_->fileName() : QString(); }
 
 CopiaUnica::Resultado CopiaUnicaQt::Ocupar(const std::string& directorio) {
   const QString carpeta = QString::fromStdString(directorio);
