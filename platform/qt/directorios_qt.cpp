@@ -22,9 +22,25 @@ bool EsCarpetaDeInstalacion(const QString& directorio, const QStringList& instal
   return false;
 }
 
+namespace {
+
+// Las reglas de XDG: una ruta relativa en XDG_DATA_HOME no vale, y se hace como si no estuviera (si
+// no, los archivos irían a parar debajo de la carpeta desde la que se arrancó el programa).
+QString CarpetaDeDatos() {
+  const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (datos.isEmpty() || QDir::isAbsolutePath(datos)) return datos;
+  const QByteArray variable = qgetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_DATA_HOME");
+  const QString predeterminada = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  qputenv("XDG_DATA_HOME", variable);
+  return QDir::isAbsolutePath(predeterminada) ? predeterminada : QString();
+}
+
+}  // namespace
+
 Directorios DirectoriosDelPrograma() {
   const QString programa = QCoreApplication::applicationDirPath();
-  const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString datos = CarpetaDeDatos();
   const bool instalado = EsCarpetaDeInstalacion(
       programa, {QStringLiteral(CRONOTASA_CARPETA_INSTALADA), QStringLiteral(CRONOTASA_CARPETA_DEL_PAQUETE)});
   return {RutaNativa(programa), datos.isEmpty() ? std::string() : RutaNativa(datos), instalado};

@@ -7,7 +7,6 @@ que abre el informe es del informe. Y el programa instalado, como root, no escri
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -18,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
-from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, spawn, wait_for
+from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 
 TERABYTE = 1 << 40
 DANADO = 'El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.'
@@ -160,17 +159,9 @@ class ArchivosRarosTest(EndToEndTest):
         '''El programa en la carpeta de instalación configurada (en un espacio de montajes propio, con
         una copia montada encima), ejecutado por root, que puede escribir allí: sus archivos van a la
         carpeta de datos del usuario, y en la de instalación queda solo el programa.'''
-        carpeta_instalada = os.environ.get('CRONOTASA_CARPETA_INSTALADA', '')
-        if os.geteuid() != 0:
-            self.skipTest('hace falta root, para un espacio de montajes y para ser quien puede escribir en todas partes')
-        if not os.path.isdir(carpeta_instalada) or not shutil.which('unshare'):
-            self.skipTest(f'no existe la carpeta de instalación {carpeta_instalada!r} o falta unshare')
         carpeta = copy_program(self.program, self.path('instalada'))
         with Desktop(self.path('escritorio')) as escritorio:
-            programa = Program(escritorio, carpeta)
-            programa.proc = spawn(['unshare', '--mount', '--propagation', 'private', 'sh', '-c',
-                                   'mount --bind "$1" "$2" && exec "$2/cronotasa"', 'sh', carpeta, carpeta_instalada],
-                                  env=escritorio.program_env(), log=programa.log, cwd=escritorio.base_env()['HOME'])
+            programa = pasos.arrancar_instalado(escritorio, carpeta)
             self.aceptar_precios(programa)
             programa.main_window()
             datos = os.path.join(escritorio.base_env()['XDG_DATA_HOME'], 'cronotasa')

@@ -58,6 +58,28 @@ TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
   // Las pruebas corren desde la carpeta de compilación: no es el programa instalado.
   EXPECT_FALSE(directorios.instalado);
 }
+
+// XDG_DATA_HOME relativa no vale: la carpeta de datos es la de siempre, bajo HOME, y no una debajo
+// de la carpeta actual. La variable queda como estaba.
+TEST(DirectoriosDelPrograma, UnXdgDataHomeRelativoSeIgnora) {
+  const QByteArray antes = qgetenv("XDG_DATA_HOME");
+  const bool habia = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  qunsetenv("XDG_DATA_HOME");
+  const std::string predeterminada = DirectoriosDelPrograma().datos;
+  ASSERT_EQ(predeterminada.front(), '/');
+  for (const char* relativa : {"relativo/datos", "./datos", "datos"}) {
+    qputenv("XDG_DATA_HOME", relativa);
+    EXPECT_EQ(DirectoriosDelPrograma().datos, predeterminada) << relativa;
+    EXPECT_EQ(qgetenv("XDG_DATA_HOME"), QByteArray(relativa));
+  }
+  qputenv("XDG_DATA_HOME", "/otra/parte");
+  EXPECT_EQ(DirectoriosDelPrograma().datos.rfind("/otra/parte/", 0), 0u);
+  if (habia) {
+    qputenv("XDG_DATA_HOME", antes);
+  } else {
+    qunsetenv("XDG_DATA_HOME");
+  }
+}
 #endif
 
 }  // namespace
