@@ -73,7 +73,8 @@ class Regional {
   // decimal y sin separador de miles («0,0125» o «0.0125»).
   virtual std::string TextoPrecio(float precio) const = 0;
   // Un precio escrito con la marca decimal regional y sin separador de miles; nada si no es un
-  // número. Uno que no cabe en un double da infinito, con su signo.
+  // número. Uno que no cabe en un double da infinito, con su signo; uno tan cerca del cero que un
+  // double no lo distingue («1e-400»), el menor double distinto de cero, con su signo.
   virtual std::optional<double> LeerPrecio(std::string_view texto) const = 0;
   // Las marcas decimal y de miles regionales, en UTF-8: con ellas se explica una respuesta rechazada.
   virtual std::string MarcaDecimal() const = 0;

@@ -93,6 +93,8 @@ std::variant<float, MotivoPrecio> LeerPrecioRespondido(const Regional& regional,
   // «-0» es cero, sin signo.
   const float precio = *valor == 0 ? 0.0f : static_cast<float>(*valor);
   if (!PrecioCalculable(precio)) return MotivoPrecio::Enorme;
+  // Un número que no es cero pero que en float lo sería: guardado, sería un precio en cero.
+  if (precio == 0 && *valor != 0) return MotivoPrecio::Diminuto;
   return precio;
 }
 
@@ -111,6 +113,8 @@ std::string TextoMotivo(const Regional& regional, MotivoPrecio motivo) {
       return "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. "
              "Escriba uno menor, por ejemplo " +
              ejemplo + ".";
+    case MotivoPrecio::Diminuto:
+      return "El precio es demasiado chico: se guardaría como cero. Escriba uno mayor, por ejemplo " + ejemplo + ".";
   }
   return {};
 }

@@ -32,7 +32,7 @@ std::optional<Tarifa> LeerTextoTarifa(std::string_view texto);
 bool PrecioCalculable(float precio);
 
 // Por qué una respuesta a la pregunta de un precio no vale.
-enum class MotivoPrecio { Vacio, NoEsNumero, Separador, Negativo, Enorme };
+enum class MotivoPrecio { Vacio, NoEsNumero, Separador, Negativo, Enorme, Diminuto };
 
 // Una respuesta leída según la configuración regional: el precio, o por qué no vale.
 std::variant<float, MotivoPrecio> LeerPrecioRespondido(const Regional& regional, std::string_view respuesta);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "numero.h"
@@ -107,11 +108,21 @@ std::string RegionalQt::TextoPrecio(float precio) const {
 
 std::optional<double> RegionalQt::LeerPrecio(std::string_view texto) const {
   bool ok = false;
-  const double valor =
-      sinMiles_.toDouble(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed(), &ok);
+  const QString escrito = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed();
+  const double valor = sinMiles_.toDouble(escrito, &ok);
   // QLocale lee «inf» y «nan» como números, y marca como fallido el desborde, que da infinito.
   if (ok) return std::isfinite(valor) ? std::optional<double>(valor) : std::nullopt;
-  return std::isinf(valor) ? std::optional<double>(valor) : std::nullopt;
+  if (std::isinf(valor)) return valor;
+  // El otro desborde, hacia el cero, también falla y da cero, como un texto que no es un número: es
+  // un número si lo son la mantisa, distinta de cero, y el exponente.
+  const qsizetype e = escrito.lastIndexOf(sinMiles_.exponential(), -1, Qt::CaseInsensitive);
+  if (e <= 0) return std::nullopt;
+  bool mantisaOk = false;
+  bool exponenteOk = false;
+  const double mantisa = sinMiles_.toDouble(escrito.left(e), &mantisaOk);
+  const qlonglong exponente = sinMiles_.toLongLong(escrito.mid(e + 1), &exponenteOk);
+  if (!mantisaOk || !exponenteOk || mantisa == 0 || !std::isfinite(mantisa) || exponente >= 0) return std::nullopt;
+  return std::copysign(std::numeric_limits<double>::denorm_min(), mantisa);
 }
 
 std::string RegionalQt::MarcaDecimal() const { return locale_.decimalPoint().toStdString(); }

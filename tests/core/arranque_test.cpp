@@ -128,6 +128,8 @@ const char* const kNegativoComa = "El precio no puede ser negativo. Escriba cero
 const char* const kEnormeComa =
     "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. Escriba uno menor, por "
     "ejemplo 0,0125.";
+const char* const kDiminutoComa =
+    "El precio es demasiado chico: se guardaría como cero. Escriba uno mayor, por ejemplo 0,0125.";
 const char* const kEnormePunto =
     "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. Escriba uno menor, por "
     "ejemplo 0.0125.";
@@ -171,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRechazo{false, "1.234,5", kComa, "1.234,5"},
         CasoRechazo{false, "3,4e38", kEnormeComa, "3,4e38"},
         CasoRechazo{false, "1e39", kEnormeComa, "1e39"},
+        // Es un número, pero ni un double lo distingue del cero; o un float no: se guardaría como cero.
+        CasoRechazo{false, "1e-400", kDiminutoComa, "1e-400"},
+        CasoRechazo{false, "1e-50", kDiminutoComa, "1e-50"},
+        CasoRechazo{false, "-1e-400", kNegativoComa, "-1e-400"},
         CasoRechazo{true, "0,0125", kPunto, "0,0125"},
         CasoRechazo{true, "1,234", kPunto, "1,234"},
         CasoRechazo{true, "3.4e38", kEnormePunto, "3.4e38"},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -213,6 +214,9 @@ struct RegionalArgentina : Regional {
     char* fin = nullptr;
     const double v = std::strtod(c.c_str(), &fin);
     if (*fin != '\0' || std::isnan(v) || c.find_first_of("iInN") != std::string::npos) return std::nullopt;
+    // Como el adaptador: lo que un double no distingue del cero es el menor double, con su signo.
+    if (v == 0 && c.find_first_of("123456789") < c.find_first_of("eE"))
+      return std::copysign(std::numeric_limits<double>::denorm_min(), c[0] == '-' ? -1 : 1);
     return v;
   }
   std::string MarcaDecimal() const override { return decimal_; }

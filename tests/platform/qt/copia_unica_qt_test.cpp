@@ -46,7 +46,9 @@ TEST(CopiaUnicaQt, ElEnchufeEsElDeLaCarpetaPorCualquierCamino) {
   }
   std::error_code sinEnlaces;
   std::filesystem::create_directory_symlink(carpeta, RutaUtf8(base / "enlace"), sinEnlaces);
-  if (!sinEnlaces) EXPECT_EQ(CopiaUnicaQt::NombreDelEnchufe(QString::fromStdString(base / "enlace")), nombre);
+  if (!sinEnlaces) {
+    EXPECT_EQ(CopiaUnicaQt::NombreDelEnchufe(QString::fromStdString(base / "enlace")), nombre);
+  }
   EXPECT_NE(CopiaUnicaQt::NombreDelEnchufe(QString::fromStdString(ruta + "/sub")), nombre);
   EXPECT_NE(CopiaUnicaQt::NombreDelEnchufe(QString::fromStdString(base / "otra")), nombre);
 }

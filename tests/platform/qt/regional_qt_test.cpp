@@ -139,18 +139,41 @@ TEST(RegionalQt, TextoPrecioConLasCifrasDelFloatYLaMarcaRegionalSinMiles) {
 
 TEST(RegionalQt, LeerPrecioNoAceptaSeparadorDeMilesNiLaOtraMarca) {
   const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
   const struct {
     const char* locale;
     const char* texto;
     std::optional<double> valor;
   } casos[] = {
-      {"es_AR", "0,0125", 0.0125},       {"es_AR", " 0,5 ", 0.5},          {"es_AR", "-0,04", -0.04},
-      {"es_AR", "3,4e38", 3.4e38},       {"es_AR", "1e400", inf},          {"es_AR", "-1e400", -inf},
-      {"es_AR", "0.012", std::nullopt},  {"es_AR", "1.250", std::nullopt}, {"es_AR", "1.234,5", std::nullopt},
-      {"es_AR", "inf", std::nullopt},    {"es_AR", "nan", std::nullopt},   {"es_AR", "", std::nullopt},
-      {"en_US", "0.0125", 0.0125},       {"en_US", "1,234", std::nullopt}, {"en_US", "1,234.5", std::nullopt},
-      {"en_US", "0,0125", std::nullopt}, {"en_US", "-inf", std::nullopt},  {"C", "0.0118", 0.0118},
-      {"C", "0,0118", std::nullopt},     {"C", "1,250", std::nullopt},     {"C", "abc", std::nullopt},
+      {"es_AR", "0,0125", 0.0125},
+      {"es_AR", " 0,5 ", 0.5},
+      {"es_AR", "-0,04", -0.04},
+      {"es_AR", "3,4e38", 3.4e38},
+      {"es_AR", "1e400", inf},
+      {"es_AR", "-1e400", -inf},
+      {"es_AR", "0.012", std::nullopt},
+      {"es_AR", "1.250", std::nullopt},
+      {"es_AR", "1.234,5", std::nullopt},
+      {"es_AR", "inf", std::nullopt},
+      {"es_AR", "nan", std::nullopt},
+      {"es_AR", "", std::nullopt},
+      {"en_US", "0.0125", 0.0125},
+      {"en_US", "1,234", std::nullopt},
+      {"en_US", "1,234.5", std::nullopt},
+      {"en_US", "0,0125", std::nullopt},
+      {"en_US", "-inf", std::nullopt},
+      {"C", "0.0118", 0.0118},
+      {"C", "0,0118", std::nullopt},
+      {"C", "1,250", std::nullopt},
+      {"C", "abc", std::nullopt},
+      // Demasiado cerca del cero para un double: es un número, el menor que no es cero.
+      {"es_AR", "1e-400", tiny},
+      {"es_AR", "-1,5E-400", -tiny},
+      {"es_AR", "0e-400", 0.0},
+      {"en_US", "2.5e-999", tiny},
+      {"es_AR", "1,5e-4x0", std::nullopt},
+      {"es_AR", "e-400", std::nullopt},
+      {"es_AR", "1.5e-400", std::nullopt},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).LeerPrecio(caso.texto), caso.valor)
