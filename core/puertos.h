@@ -63,6 +63,8 @@ class Regional {
   virtual std::string TextoImporte(float importe) const = 0;
   // Lo mismo para una cantidad exacta de centavos: -123450 es «-1.234,50».
   virtual std::string TextoCentavos(std::int64_t centavos) const = 0;
+  // Lo mismo para una de cualquier tamaño, dada por sus cifras decimales sin signo («123450»).
+  virtual std::string TextoCentavosEnCifras(std::string_view cifras, bool negativo) const = 0;
   // Un número escrito según la configuración regional; nada si no lo es.
   virtual std::optional<float> LeerNumero(std::string_view texto) const = 0;
   // Fecha corta y hora con segundos; la fecha sola a medianoche exacta.

@@ -66,6 +66,31 @@ std::string RegionalQt::TextoCentavos(std::int64_t centavos) const {
   return texto.toStdString();
 }
 
+std::string RegionalQt::TextoCentavosEnCifras(std::string_view cifras, bool negativo) const {
+  const std::string todas = std::string(cifras.size() < 3 ? 3 - cifras.size() : 0, '0') + std::string(cifras);
+  const std::string pesos = todas.substr(0, todas.size() - 2);
+  QString entera;
+  if (pesos.size() <= 18) {
+    entera = locale_.toString(QByteArray::fromStdString(pesos).toULongLong());
+  } else {
+    // QLocale no escribe enteros de más de 64 bits, pero uno de tantas cifras escrito como double
+    // muestra dónde van los miles: se toma esa forma y se ponen las cifras de verdad en su lugar.
+    const QString forma = locale_.toString(5 * std::pow(10.0, static_cast<double>(pesos.size() - 1)), 'f', 0);
+    std::size_t siguiente = 0;
+    for (const QChar c : forma) {
+      if (c.isDigit() && siguiente < pesos.size()) {
+        entera += locale_.toString(pesos[siguiente++] - '0');
+      } else {
+        entera += c;
+      }
+    }
+  }
+  QString texto = entera + locale_.decimalPoint() + locale_.toString(todas[todas.size() - 2] - '0') +
+                  locale_.toString(todas.back() - '0');
+  if (negativo && todas.find_first_not_of('0') != std::string::npos) texto.prepend(locale_.negativeSign());
+  return texto.toStdString();
+}
+
 std::optional<float> RegionalQt::LeerNumero(std::string_view texto) const {
   bool ok = false;
   const float valor =

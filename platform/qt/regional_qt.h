@@ -11,6 +11,7 @@ class RegionalQt final : public Regional {
   explicit RegionalQt(const QLocale& locale);
   std::string TextoImporte(float importe) const override;
   std::string TextoCentavos(std::int64_t centavos) const override;
+  std::string TextoCentavosEnCifras(std::string_view cifras, bool negativo) const override;
   std::optional<float> LeerNumero(std::string_view texto) const override;
   std::string TextoFechaHora(FechaHora fecha) const override;
   std::string TextoNumero(double numero) const override;

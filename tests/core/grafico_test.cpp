@@ -115,11 +115,11 @@ TEST(Grafico, ImportesQueNoCabenEnCentavosQuedanAproximadosSoloEnSuBarra) {
   const std::vector<RegistroSesion> filas{Fila(CrearFechaHora(2026, 12, 21), 1e30f),
                                           Fila(CrearFechaHora(2026, 12, 22), 0.5f)};
   const GraficoGastos g = GraficarGastos(filas, kDiciembre);
-  EXPECT_FALSE(g.dias[28].cifra.exacta);
+  EXPECT_FALSE(g.dias[28].cifra.cabeEn64);
   EXPECT_FLOAT_EQ(static_cast<float>(g.dias[28].cifra.aproximada / 100), 1e30f);
-  EXPECT_TRUE(g.dias[29].cifra.exacta);
+  EXPECT_TRUE(g.dias[29].cifra.cabeEn64);
   EXPECT_EQ(g.dias[29].cifra.centavos, 50);
-  EXPECT_FALSE(g.meses.back().cifra.exacta);
+  EXPECT_FALSE(g.meses.back().cifra.cabeEn64);
 }
 
 // 10^5 filas de dos años y unos días por venir, desordenadas: cada barra es, al centavo, la suma de lo que muestran sus
@@ -147,7 +147,7 @@ TEST(Grafico, CadaBarraEsLaSumaExactaDeLoQueMuestranSusFilas) {
   std::int64_t enLasBarras = 0;
   for (const BarraGasto& barra : g.meses) {
     const auto& [centavos, conexiones] = porMes[TextoFechaArchivo(FechaHora{barra.desde}).substr(1, 7)];
-    EXPECT_TRUE(barra.cifra.exacta);
+    EXPECT_TRUE(barra.cifra.cabeEn64);
     EXPECT_EQ(barra.cifra.centavos, centavos);
     EXPECT_EQ(barra.conexiones, conexiones);
     EXPECT_GT(barra.conexiones, 0u);

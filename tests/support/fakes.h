@@ -156,14 +156,18 @@ struct RegionalArgentina : Regional {
     const bool negativo = centavos < 0;
     const std::uint64_t absolutos =
         negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos);
-    const std::string entera = std::to_string(absolutos / 100);
+    return TextoCentavosEnCifras(std::to_string(absolutos), negativo);
+  }
+  std::string TextoCentavosEnCifras(std::string_view cifras, bool negativo) const override {
+    const std::string todas = std::string(cifras.size() < 3 ? 3 - cifras.size() : 0, '0') + std::string(cifras);
+    const std::string entera = todas.substr(0, todas.size() - 2);
     std::string agrupada;
     for (std::size_t i = 0; i < entera.size(); ++i) {
       if (i > 0 && (entera.size() - i) % 3 == 0) agrupada.push_back('.');
       agrupada.push_back(entera[i]);
     }
-    const auto fraccion = static_cast<unsigned>(absolutos % 100);
-    return (negativo ? "-" : "") + agrupada + "," + char('0' + fraccion / 10) + char('0' + fraccion % 10);
+    const bool cero = todas.find_first_not_of('0') == std::string::npos;
+    return (negativo && !cero ? "-" : "") + agrupada + "," + todas.substr(todas.size() - 2);
   }
   std::optional<float> LeerNumero(std::string_view texto) const override {
     std::string c;

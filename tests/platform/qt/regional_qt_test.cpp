@@ -119,6 +119,34 @@ TEST(RegionalQt, LeerNumeroSegunLaConfiguracionRegionalYRechazaLoQueNoEsNumero) 
   }
 }
 
+// Centavos de más de 64 bits, con los miles y el signo de cada configuración regional: lo mismo que
+// escribe Qt para un double que es un entero exacto (2^70 y más), aun con otras cifras (ar_EG) o
+// con los miles de la India.
+TEST(RegionalQt, TextoCentavosEnCifrasComoQtLosEnterosGrandes) {
+  for (const char* nombre : {"es_AR", "en_US", "fr_FR", "de_CH", "en_IN", "ar_EG", "C"}) {
+    const QLocale locale(nombre);
+    const RegionalQt regional(locale);
+    for (const int potencia : {70, 100, 127}) {
+      const double pesos = std::ldexp(1.0, potencia);
+      const std::string cifras = QString::number(pesos, 'f', 0).toStdString() + "00";
+      EXPECT_EQ(regional.TextoCentavosEnCifras(cifras, false), locale.toString(pesos, 'f', 2).toStdString())
+          << nombre << " 2^" << potencia;
+      EXPECT_EQ(regional.TextoCentavosEnCifras(cifras, true), locale.toString(-pesos, 'f', 2).toStdString())
+          << nombre << " -2^" << potencia;
+    }
+    // Lo chico, como TextoCentavos.
+    for (const std::int64_t centavos : {std::int64_t{0}, std::int64_t{5}, std::int64_t{-5}, std::int64_t{123450},
+                                        std::numeric_limits<std::int64_t>::max()}) {
+      const std::string cifras = std::to_string(centavos < 0 ? -centavos : centavos);
+      EXPECT_EQ(regional.TextoCentavosEnCifras(cifras, centavos < 0), regional.TextoCentavos(centavos))
+          << nombre << " " << centavos;
+    }
+  }
+  EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoCentavosEnCifras("100000001504746621987668885504015", false),
+            "1.000.000.015.047.466.219.876.688.855.040,15");
+  EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoCentavosEnCifras("0", true), "0,00");
+}
+
 TEST(RegionalQt, TextoPrecioConLasCifrasDelFloatYLaMarcaRegionalSinMiles) {
   const struct {
     const char* locale;
