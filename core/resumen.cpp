@@ -46,13 +46,14 @@ bool ResumirSinDesborde(std::span<const RegistroSesion> filas, FechaHora ahora, 
 void SumaAncha::SumarMagnitud(std::uint64_t valor, int desplazamiento, bool negativo) {
   // valor << desplazamiento, en partes de 32 bits; restar es sumar el complemento a dos.
   std::array<std::uint32_t, 8> sumando{};
-  const int parte = desplazamiento / 32;
+  const auto parte = static_cast<std::size_t>(desplazamiento / 32);
   const int bits = desplazamiento % 32;
   const std::uint64_t bajo = valor << bits;
   const std::uint64_t alto = bits == 0 ? 0 : valor >> (64 - bits);
   const std::uint64_t trozos[3] = {bajo & 0xFFFFFFFFu, bajo >> 32, alto};
-  for (int i = 0; i < 3 && parte + i < 8; ++i)
-    sumando[static_cast<std::size_t>(parte + i)] = static_cast<std::uint32_t>(trozos[i]);
+  for (std::size_t i = 0; i < 3 && parte + i < sumando.size(); ++i) {
+    sumando[parte + i] = static_cast<std::uint32_t>(trozos[i]);
+  }
   if (negativo) {
     std::uint64_t acarreo = 1;
     for (std::uint32_t& p : sumando) {

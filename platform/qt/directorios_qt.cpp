@@ -27,7 +27,7 @@ namespace {
 // Las reglas de XDG: una ruta relativa en XDG_DATA_HOME no vale, y se hace como si no estuviera (si
 // no, los archivos irían a parar debajo de la carpeta desde la que se arrancó el programa).
 QString CarpetaDeDatos() {
-  const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (datos.isEmpty() || QDir::isAbsolutePath(datos)) return datos;
   const QByteArray variable = qgetenv("XDG_DATA_HOME");
   qunsetenv("XDG_DATA_HOME");
