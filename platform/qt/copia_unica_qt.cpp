@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "copia_unica_qt.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "diagnostico.h"
 #include "sistema.h"
@@ -44,18 +47,15 @@ CopiaUnica::Resultado CopiaUnicaQt::Ocupar(const std::string& directorio) {
   const QString carpeta = QString::fromStdString(directorio);
   nombre_ = NombreDelEnchufe(carpeta);
   const QDeadlineTimer plazo(plazos_.respuesta);
+  // Cada vuelta prueba primero el candado: la otra pudo haber terminado, aun después del plazo.
   for (;;) {
     if (TomarCandado(carpeta)) {
       Escuchar();
       return Resultado::Primera;
     }
-    switch (PedirQueSeMuestre(plazo)) {
-      case Pedido::Mostrada: return Resultado::Entregada;
-      case Pedido::Callada: return Resultado::NoResponde;
-      // Todavía no escucha (está arrancando) o acaba de terminar: se vuelve a probar el candado.
-      case Pedido::NadieEscucha: break;
-    }
     if (plazo.hasExpired()) return Resultado::NoResponde;
+    if (PedirQueSeMuestre(plazo)) return Resultado::Entregada;
+    // No contestó: todavía no escucha (está arrancando), está terminando, o está detenida.
     QThread::msleep(static_cast<unsigned long>(std::min<qint64>(plazos_.reintento.count(), Restante(plazo))));
   }
 }
@@ -80,25 +80,20 @@ bool CopiaUnicaQt::TomarCandado(const QString& carpeta) {
   return true;
 }
 
-CopiaUnicaQt::Pedido CopiaUnicaQt::PedirQueSeMuestre(const QDeadlineTimer& plazo) {
+bool CopiaUnicaQt::PedirQueSeMuestre(const QDeadlineTimer& plazo) {
   QLocalSocket enchufe;
   enchufe.connectToServer(nombre_);
-  if (!enchufe.waitForConnected(Restante(plazo))) {
-    // Aun detenida, la primera tiene el enchufe abierto y el sistema conecta: si no se pudo, nadie
-    // escucha ahí, salvo que se haya acabado el plazo esperando.
-    return plazo.hasExpired() ? Pedido::Callada : Pedido::NadieEscucha;
-  }
+  // Aun detenida, la primera tiene el enchufe abierto y el sistema conecta: si no se pudo, nadie
+  // escucha ahí todavía, o ya no.
+  if (!enchufe.waitForConnected(Restante(plazo))) return false;
   enchufe.write(kPedido);
   QByteArray respuesta;
   while (!respuesta.contains('\n') && respuesta.size() < kLineaMaxima) {
-    if (enchufe.bytesAvailable() == 0 && !enchufe.waitForReadyRead(Restante(plazo))) {
-      if (plazo.hasExpired()) return Pedido::Callada;
-      // Cortó sin contestar: la primera está terminando.
-      return Pedido::NadieEscucha;
-    }
+    // Sin respuesta en el plazo, o cortó sin contestar (está terminando).
+    if (enchufe.bytesAvailable() == 0 && !enchufe.waitForReadyRead(Restante(plazo))) return false;
     respuesta += enchufe.read(kLineaMaxima);
   }
-  return respuesta.trimmed() == kRespuesta ? Pedido::Mostrada : Pedido::NadieEscucha;
+  return respuesta.trimmed() == kRespuesta;
 }
 
 void CopiaUnicaQt::Escuchar() {
@@ -112,12 +107,16 @@ void CopiaUnicaQt::Escuchar() {
   }
   qCDebug(lcCopia) << "primera copia; candado" << Candado() << "enchufe" << servidor_->fullServerName();
   connect(servidor_, &QLocalServer::newConnection, this, &CopiaUnicaQt::Atender);
+  // Terminando, ya no se atiende: la que llegue entonces no espera una respuesta que no vendrá, y
+  // toma la carpeta en cuanto esta la suelta.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, servidor_, &QLocalServer::close);
 }
 
 void CopiaUnicaQt::Atender() {
   while (QLocalSocket* cliente = servidor_->nextPendingConnection()) {
     connect(cliente, &QLocalSocket::disconnected, cliente, &QObject::deleteLater);
     connect(cliente, &QLocalSocket::readyRead, this, [this, cliente] { Leer(cliente); });
+    if (cliente->bytesAvailable() > 0) Leer(cliente);
     // Quien se conecta y no pide nada no queda abierto para siempre.
     QTimer::singleShot(plazos_.callado, cliente, [cliente] {
       cliente->abort();

@@ -44,10 +44,9 @@ class CopiaUnicaQt final : public QObject, public CopiaUnica {
   void MostrarPedido();
 
  private:
-  enum class Pedido { Mostrada, NadieEscucha, Callada };
-
   bool TomarCandado(const QString& carpeta);
-  Pedido PedirQueSeMuestre(const QDeadlineTimer& plazo);
+  // true si la primera contestó que mostró su ventana.
+  bool PedirQueSeMuestre(const QDeadlineTimer& plazo);
   void Escuchar();
   void Atender();
   void Leer(QLocalSocket* cliente);

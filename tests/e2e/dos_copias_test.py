@@ -54,8 +54,10 @@ class DosCopiasTest(EndToEndTest):
 
     def segunda_que_entrega(self, escritorio, carpeta, nombre='programa-b'):
         '''Otra copia en la carpeta: termina con 0, pronto, sin haber mostrado nada.'''
+        inicio = time.monotonic()
         segunda = Program(escritorio, carpeta, log_name=nombre).start()
         self.assertEqual(segunda.wait_exit(PRONTO), 0)
+        print(f'{nombre} entregó la ventana y terminó a los {time.monotonic() - inicio:.2f} s', file=sys.stderr)
         return segunda
 
     def test_la_segunda_trae_la_ventana_de_la_primera(self):
