@@ -165,10 +165,7 @@ void frmMain::Cargar(const DirectorioDeDatos& directorio) {
 }
 
 void frmMain::Cargar(const Directorios& directorios) {
-  if (!puertos_) return;
-  arrancando_ = true;
-  Arrancar(estado_, *this, *puertos_, directorios);
-  arrancando_ = false;
+  if (puertos_) Cargar(ElegirDirectorio(puertos_->disco, directorios));
 }
 
 void frmMain::TraerPorOtraCopia() {

@@ -11,14 +11,15 @@ namespace {
 TEST(ProgramaQt, TerminarAntesDeQueCorraElBucleLoTerminaAlEmpezar) {
   ProgramaQt programa;
   programa.Terminar();
-  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+  // El plazo muere con la prueba: no queda pendiente para otra en el mismo proceso.
+  QTimer::singleShot(3000, &programa, [] { QCoreApplication::exit(7); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 TEST(ProgramaQt, TerminarDesdeUnEventoTerminaElBucle) {
   ProgramaQt programa;
-  QTimer::singleShot(10, [&] { programa.Terminar(); });
-  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+  QTimer::singleShot(10, &programa, [&] { programa.Terminar(); });
+  QTimer::singleShot(3000, &programa, [] { QCoreApplication::exit(7); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
