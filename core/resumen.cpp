@@ -90,6 +90,15 @@ void SumaAncha::SumarImporte(float importe) {
   SumarMagnitud(mantisa * 100, exponente - 24, importe < 0);
 }
 
+void SumaAncha::Sumar(const SumaAncha& otra) {
+  std::uint64_t acarreo = 0;
+  for (std::size_t i = 0; i < partes_.size(); ++i) {
+    acarreo += std::uint64_t{partes_[i]} + otra.partes_[i];
+    partes_[i] = static_cast<std::uint32_t>(acarreo);
+    acarreo >>= 32;
+  }
+}
+
 std::string SumaAncha::Cifras() const {
   std::array<std::uint32_t, 8> resto = partes_;
   if (Negativa()) {
@@ -154,6 +163,28 @@ void SumarImporte(CifraGasto& cifra, float importe) {
     cifra.centavos = 0;
   }
   cifra.ancha.SumarImporte(importe);
+}
+
+void SumarCifra(CifraGasto& cifra, const CifraGasto& otra) {
+  cifra.aproximada += otra.aproximada;
+  constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMinimo = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t centavos = otra.centavos;
+  if (cifra.cabeEn64 && otra.cabeEn64 && !(centavos > 0 && cifra.centavos > kMaximo - centavos) &&
+      !(centavos < 0 && cifra.centavos < kMinimo - centavos)) {
+    cifra.centavos += centavos;
+    return;
+  }
+  if (cifra.cabeEn64) {
+    cifra.cabeEn64 = false;
+    cifra.ancha.Sumar(cifra.centavos);
+    cifra.centavos = 0;
+  }
+  if (otra.cabeEn64) {
+    cifra.ancha.Sumar(otra.centavos);
+  } else {
+    cifra.ancha.Sumar(otra.ancha);
+  }
 }
 
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora) {

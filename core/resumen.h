@@ -18,6 +18,7 @@ class SumaAncha {
   void Sumar(std::int64_t centavos);
   // Los centavos del importe tal como se muestra, con dos decimales.
   void SumarImporte(float importe);
+  void Sumar(const SumaAncha& otra);
   bool Negativa() const { return (partes_.back() >> 31) != 0; }
   // El valor absoluto en decimal, sin ceros a la izquierda («0» si es cero).
   std::string Cifras() const;
@@ -52,6 +53,8 @@ struct ResumenGasto {
 
 // Suma a la cifra un importe tal como se muestra, con dos decimales, vigilando que no se pase.
 void SumarImporte(CifraGasto& cifra, float importe);
+// Suma a la cifra otra cifra, igual de exacta.
+void SumarCifra(CifraGasto& cifra, const CifraGasto& otra);
 
 // Las cifras del informe: cada fila suma su importe tal como se muestra, con dos decimales.
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora);
