@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, copy_program, read_bytes
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 
 def sin_carpeta(carpeta, motivo):
@@ -26,7 +27,7 @@ class CarpetaDeDatosTest(EndToEndTest):
 
     def contestar_y_cerrar(self, programa):
         '''Las dos preguntas con lo propuesto, sin otro aviso entre ellas ni después; luego "Cerrar".'''
-        for texto, propuesta in ((pasos.ALTA, '0,0125'), (pasos.BAJA, '0,0118')):
+        for texto, propuesta in ((textos.PREGUNTA_ALTA, '0,0125'), (textos.PREGUNTA_BAJA, '0,0118')):
             caja = pasos.pregunta_de_precio(programa, texto)
             self.assertEqual([w.name for w in programa.windows()], ['Configurando'])
             pasos.aceptar_propuesta(programa, caja, propuesta)

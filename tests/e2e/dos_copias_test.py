@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 CANDADO = 'cronotasa.lock'
 # Lo que la segunda copia tiene para terminar: arrancar Qt y hablar con la primera.
@@ -79,8 +80,8 @@ class DosCopiasTest(EndToEndTest):
 
             # Tapada por el informe: la segunda la pone encima.
             primera.click_label('Informe')
-            primera.window('Cronotasa: Informes')
-            wait_for(lambda: titulo_de_arriba(escritorio, primera) == 'Cronotasa: Informes', 10, 'el informe encima')
+            primera.window(textos.TITULO_INFORME)
+            wait_for(lambda: titulo_de_arriba(escritorio, primera) == textos.TITULO_INFORME, 10, 'el informe encima')
             self.segunda_que_entrega(escritorio, carpeta, 'programa-c')
             wait_for(lambda: titulo_de_arriba(escritorio, primera) == 'Cronotasa', 10, 'la ventana principal encima')
 
@@ -102,11 +103,11 @@ class DosCopiasTest(EndToEndTest):
         carpeta = self.preparar(precios=False)
         with Desktop(self.path('escritorio')) as escritorio:
             primera = Program(escritorio, carpeta, log_name='programa-a').start()
-            caja = pasos.pregunta_de_precio(primera, pasos.ALTA)
+            caja = pasos.pregunta_de_precio(primera, textos.PREGUNTA_ALTA)
             self.segunda_que_entrega(escritorio, carpeta)
             self.assertEqual([w.name for w in primera.windows()], ['Configurando'])
             pasos.aceptar_propuesta(primera, caja, '0,0125')
-            pasos.aceptar_propuesta(primera, pasos.pregunta_de_precio(primera, pasos.BAJA), '0,0118')
+            pasos.aceptar_propuesta(primera, pasos.pregunta_de_precio(primera, textos.PREGUNTA_BAJA), '0,0118')
             primera.main_window()
             self.assertEqual(read_bytes(os.path.join(carpeta, 'net.cfg')), pasos.PRECIOS)
             primera.click_label('Cerrar')

@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, Program, copy_program, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 FILA = '$ 300.000.000.549.775.575.777.803.994.281.145.270.272,00'
 SUMA = '$ 600.000.001.099.551.151.555.607.988.562.290.540.544,00'
@@ -33,7 +34,7 @@ class ImportesEnormesTest(EndToEndTest):
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
             programa.click_label('Informe')
-            informe = programa.window('Cronotasa: Informes')
+            informe = programa.window(textos.TITULO_INFORME)
             if datetime.date.today() != hoy:
                 self.skipTest('pasó la medianoche mientras se abría el informe')
             [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
@@ -45,9 +46,9 @@ class ImportesEnormesTest(EndToEndTest):
                               'Gasto total:': SUMA})
             escritorio.screenshot(self.path('informe.png'))
             escritorio.key('Escape')
-            programa.no_window('Cronotasa: Informes')
+            programa.no_window(textos.TITULO_INFORME)
 
-            programa.pick('Gráfico de gastos…')
+            programa.pick(textos.GRAFICO_DE_GASTOS)
             grafico = programa.window('Cronotasa: Gráfico de gastos')
             escritorio.screenshot(self.path('grafico.png'))
             escritorio.click_node(grafico.one('page tab', 'Tabla'))
