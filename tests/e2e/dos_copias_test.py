@@ -72,7 +72,7 @@ class DosCopiasTest(EndToEndTest):
             pasos.esperar_medido(primera, 2, 10)
 
             # Oculta en el área de notificación: la segunda la muestra.
-            primera.click_label('_')
+            primera.click_label(pasos.OCULTAR)
             wait_for(lambda: not primera.windows(), 10, 'que se oculte la ventana')
             self.segunda_que_entrega(escritorio, carpeta)
             primera.main_window()
@@ -127,7 +127,7 @@ class DosCopiasTest(EndToEndTest):
             nueva.main_window()
             self.assertTrue(nueva.running())
             # Y es la primera de verdad: la que sigue le pasa la ventana.
-            nueva.click_label('_')
+            nueva.click_label(pasos.OCULTAR)
             wait_for(lambda: not nueva.windows(), 10, 'que se oculte la ventana')
             self.segunda_que_entrega(escritorio, carpeta, 'programa-c')
             nueva.main_window()
