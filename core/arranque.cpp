@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "estado.h"
+#include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
 #include "vista.h"
@@ -47,6 +48,8 @@ void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, con
   const char separador = static_cast<char>(std::filesystem::path::preferred_separator);
   estado.strRutaConfig = UnirRuta(directorio.ruta, "net.cfg", separador);
   estado.strRutaRegistro = UnirRuta(directorio.ruta, "activity.log", separador);
+  estado.strRutaHorario = UnirRuta(directorio.ruta, "horario.cfg", separador);
+  estado.strRutaLimite = UnirRuta(directorio.ruta, "limite.cfg", separador);
   if (directorio.motivo) {
     // Dicho una vez aquí, con su causa: lo que después no se pueda leer o guardar ahí no se repite.
     puertos.dialogos.MostrarMensaje("No se pudo crear la carpeta de datos " + directorio.ruta + ": " +
@@ -58,6 +61,9 @@ void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, con
   }
   CargarTarifa(estado, vista, puertos, directorio.motivo ? SinCarpeta::Dicho : SinCarpeta::No);
   // Un pedido de terminar durante las preguntas: la ventana no llega a mostrarse.
+  if (puertos.programa.TerminacionPedida()) return;
+  // Sin carpeta no hay archivos opcionales que leer: sin ellos, todo sigue como siempre.
+  if (!directorio.motivo) CargarOpciones(estado, puertos);
   if (puertos.programa.TerminacionPedida()) return;
   // Solo aquí: un registro creado más tarde no habilita el informe hasta el próximo arranque.
   if (!puertos.disco.Existe(estado.strRutaRegistro)) vista.DeshabilitarInforme();

@@ -18,6 +18,7 @@
 #include "reloj_qt.h"
 #include "sistema.h"
 #include "temporizador_qt.h"
+#include "traducciones_qt.h"
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(IconoDelPrograma());
+  CargarTraduccionesDeQt(aplicacion);
 
   // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.
   DialogosQt dialogos;
