@@ -160,13 +160,6 @@ class ArchivosRarosTest(EndToEndTest):
         una copia montada encima), ejecutado por root, que puede escribir allí: sus archivos van a la
         carpeta de datos del usuario, y en la de instalación queda solo el programa.'''
         carpeta = copy_program(self.program, self.path('instalada'))
-        # Lo que la prueba necesita, probado en un espacio de montajes que se descarta: donde unshare
-        # no puede cambiar la propagación o montar (un chroot común), se lo dice en vez de fallar.
-        prueba = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'mount', '--bind', carpeta,
-                                 carpeta_instalada], capture_output=True, text=True, check=False)
-        if prueba.returncode != 0:
-            self.skipTest('aquí no se puede montar una copia sobre la carpeta de instalación en un espacio de '
-                          f'montajes propio: {prueba.stderr.strip()}')
         with Desktop(self.path('escritorio')) as escritorio:
             programa = pasos.arrancar_instalado(escritorio, carpeta)
             self.aceptar_precios(programa)

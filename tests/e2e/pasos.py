@@ -7,6 +7,7 @@ import datetime
 import os
 import re
 import shutil
+import subprocess
 import unittest
 
 import dbus
@@ -43,6 +44,13 @@ def arrancar_instalado(escritorio, carpeta, entorno=None, cwd=None, hogar_de_sol
                                 'en todas partes')
     if not os.path.isdir(instalada) or not shutil.which('unshare'):
         raise unittest.SkipTest(f'no existe la carpeta de instalación {instalada!r} o falta unshare')
+    # Lo que hace falta, probado en un espacio de montajes que se descarta: donde unshare no puede
+    # cambiar la propagación o montar (un chroot común), se lo dice en vez de fallar.
+    prueba = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'mount', '--bind', carpeta, instalada],
+                            capture_output=True, text=True, check=False)
+    if prueba.returncode != 0:
+        raise unittest.SkipTest('aquí no se puede montar una copia sobre la carpeta de instalación en un espacio '
+                                f'de montajes propio: {prueba.stderr.strip()}')
     env = escritorio.program_env()
     env.update(entorno or {})
     hogar = env['HOME'] if hogar_de_solo_lectura else ''
