@@ -25,8 +25,10 @@
 #include "estado.h"
 #include "frm_grafico.h"
 #include "frm_informes.h"
+#include "icono.h"
 #include "puertos.h"
 #include "tarifa.h"
+#include "texto_parcial.h"
 
 namespace {
 
@@ -41,8 +43,10 @@ const QColor kNegro = ColorBgr(0x00000000);
 
 // El puntero de los cuatro comandos: una mano monocroma de 32 × 32 que señala con la punta del índice.
 const QCursor& CursorDeMano() {
-  static const QCursor cursor(QBitmap(QStringLiteral(":/cursores/mano.xbm")),
-                              QBitmap(QStringLiteral(":/cursores/mano_mascara.xbm")), 5, 0);
+  // Desde una imagen y no con QBitmap(ruta): así no queda en QPixmapCache (ver icono.cpp).
+  static const QCursor cursor(QBitmap::fromImage(LeerImagen(QStringLiteral(":/cursores/mano.xbm"), "xbm")),
+                              QBitmap::fromImage(LeerImagen(QStringLiteral(":/cursores/mano_mascara.xbm"), "xbm")), 5,
+                              0);
   return cursor;
 }
 
@@ -223,9 +227,11 @@ void frmMain::Cargar(const Directorios& directorios) {
   if (puertos_) Arrancar(estado_, *this, *puertos_, directorios);
 }
 
-void frmMain::MostrarTiempo(const std::string& texto) { lblTiempo->setText(QString::fromStdString(texto)); }
+void frmMain::MostrarTiempo(const std::string& texto) {
+  CambiarTextoParcial(*lblTiempo, QString::fromStdString(texto));
+}
 
-void frmMain::MostrarGasto(const std::string& texto) { lblGasto->setText(QString::fromStdString(texto)); }
+void frmMain::MostrarGasto(const std::string& texto) { CambiarTextoParcial(*lblGasto, QString::fromStdString(texto)); }
 
 void frmMain::MostrarTooltip(const std::string& texto) { Tray1->FijarTooltip(QString::fromStdString(texto)); }
 

@@ -13,9 +13,12 @@
 #include "regional_qt.h"
 #include "servicios_qt.h"
 #include "sistema.h"
+#include "transporte_x.h"
 
 int main(int argc, char* argv[]) {
+  SinMemoriaCompartidaDeX transporte;
   QApplication aplicacion(argc, argv);
+  transporte.Soltar();
   QApplication::setApplicationName(QStringLiteral("cronotasa"));
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);

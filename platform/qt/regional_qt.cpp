@@ -2,7 +2,6 @@
 #include "regional_qt.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <string>
@@ -10,6 +9,26 @@
 #include "numero.h"
 
 namespace {
+
+// Sin los paréntesis y corchetes que quedaron vacíos, con o sin blancos dentro («( )», «[]»). A
+// mano y no con una expresión regular, que al arrancar cuesta cargar y compilar su motor.
+QString SinParentesisVacios(const QString& texto) {
+  QString limpio;
+  for (qsizetype i = 0; i < texto.size(); ++i) {
+    const QChar c = texto.at(i);
+    const QChar cierre = c == u'(' ? QChar(u')') : c == u'[' ? QChar(u']') : QChar();
+    if (!cierre.isNull()) {
+      qsizetype j = i + 1;
+      while (j < texto.size() && texto.at(j).isSpace()) ++j;
+      if (j < texto.size() && texto.at(j) == cierre) {
+        i = j;
+        continue;
+      }
+    }
+    limpio.append(c);
+  }
+  return limpio;
+}
 
 // Los formatos largos de hora de Qt llevan la zona ("t", a veces entre paréntesis o corchetes), que
 // aquí no va: las fechas del registro no tienen zona.
@@ -21,9 +40,7 @@ QString SinZonaHoraria(const QString& formato) {
     if (!entreComillas && c == u't') continue;
     limpio.append(c);
   }
-  static const QRegularExpression vacios(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
-  limpio.remove(vacios);
-  return limpio.simplified();
+  return SinParentesisVacios(limpio).simplified();
 }
 
 // El castellano del país de la configuración regional; donde Qt no lo tiene, el de España.
