@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fecha.h"
@@ -32,3 +33,7 @@ struct GraficoGastos {
 // Una fila cuenta en el mes y el día en que empezó; las de días que todavía no llegaron (un reloj
 // que estaba adelantado) no cuentan en ninguno.
 GraficoGastos GraficarGastos(std::span<const RegistroSesion> filas, FechaHora ahora);
+
+// Lo que se dice cuando la parte del programa que dibuja el gráfico (una biblioteca aparte, que se
+// carga la primera vez que se lo abre) falta o no se puede cargar.
+std::string AvisoGraficoNoDisponible(const std::string& detalle);

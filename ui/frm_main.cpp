@@ -14,13 +14,13 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "abrir_grafico.h"
 #include "aparecer.h"
 #include "apariencia.h"
 #include "arranque.h"
 #include "comando.h"
 #include "conexion.h"
 #include "estado.h"
-#include "frm_grafico.h"
 #include "frm_informes.h"
 #include "icono.h"
 #include "puertos.h"
@@ -421,8 +421,7 @@ void frmMain::AbrirInforme() {
 
 void frmMain::AbrirGrafico() {
   if (!puertos_ || TraerAlFrente(grafico_)) return;
-  grafico_ = new frmGrafico(*puertos_, estado_.strRutaRegistro);
-  grafico_->Abrir();
+  grafico_ = AbrirVentanaDelGrafico(*puertos_, estado_.strRutaRegistro);
 }
 
 void frmMain::SeguirAreaDeNotificacion(bool disponible) {

@@ -11,7 +11,6 @@ class Comandos;
 class QLabel;
 class QMenu;
 class QTimer;
-class frmGrafico;
 class frmInformes;
 struct Directorios;
 struct EstadoSesion;
@@ -103,7 +102,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QMenu* menuVentana_ = nullptr;
 
   QPointer<frmInformes> informe_;
-  QPointer<frmGrafico> grafico_;
+  QPointer<QWidget> grafico_;
   Comandos* comandos_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;

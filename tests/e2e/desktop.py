@@ -48,6 +48,7 @@ NM_SIMULADO = os.path.join(HERE, '..', 'support', 'nm_simulado.py')
 NM_REAL = os.path.join(HERE, '..', 'support', 'nm_real.py')
 SCREEN = (1024, 768)
 PROGRAM_NAME = 'cronotasa'
+CHART_LIBRARY = 'grafico.so'
 IMPORT = '/usr/bin/import'  # el de ImageMagick, del paquete imagemagick
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -1048,10 +1049,14 @@ class Program:
 
 
 def copy_program(source, directory):
-    '''Una copia del ejecutable en su propia carpeta, como la tendría un usuario.'''
+    '''Una copia del ejecutable en su propia carpeta, como la tendría un usuario, con la biblioteca
+    del gráfico que se construyó junto a él (el programa la carga al abrir el gráfico).'''
     os.makedirs(directory, exist_ok=True)
     target = os.path.join(directory, PROGRAM_NAME)
     shutil.copy2(source, target)
+    chart = os.path.join(os.path.dirname(source), CHART_LIBRARY)
+    if os.path.exists(chart):
+        shutil.copy2(chart, os.path.join(directory, CHART_LIBRARY))
     return directory
 
 

@@ -94,6 +94,7 @@ def expected_files(args):
     '''Relativos al prefijo de instalación.'''
     return {
         'bin/cronotasa',
+        'lib/cronotasa/grafico.so',
         desktop_entry_path(args),
         metainfo_path(args),
         MANUAL,
