@@ -165,11 +165,27 @@ void frmMain::Cargar(const Directorios& directorios) {
   if (puertos_) Arrancar(estado_, *this, *puertos_, directorios);
 }
 
-void frmMain::MostrarTiempo(const std::string& texto) {
-  CambiarTextoParcial(*lblTiempo, QString::fromStdString(texto));
+void frmMain::MostrarTiempo(const std::string& texto) { MostrarEn(lblTiempo, tiempoPendiente_, texto); }
+
+void frmMain::MostrarGasto(const std::string& texto) { MostrarEn(lblGasto, gastoPendiente_, texto); }
+
+void frmMain::MostrarEn(QLabel* etiqueta, std::optional<std::string>& pendiente, const std::string& texto) {
+  // Oculta en el área de notificación, donde pasa el día, nadie ve las etiquetas: el último texto
+  // se pone al volver a mostrarla, y cada pulso se ahorra el trabajo de la etiqueta.
+  if (!isVisible()) {
+    pendiente = texto;
+    return;
+  }
+  pendiente.reset();
+  CambiarTextoParcial(*etiqueta, QString::fromStdString(texto));
 }
 
-void frmMain::MostrarGasto(const std::string& texto) { CambiarTextoParcial(*lblGasto, QString::fromStdString(texto)); }
+void frmMain::PonerPendientes() {
+  if (tiempoPendiente_) lblTiempo->setText(QString::fromStdString(*tiempoPendiente_));
+  if (gastoPendiente_) lblGasto->setText(QString::fromStdString(*gastoPendiente_));
+  tiempoPendiente_.reset();
+  gastoPendiente_.reset();
+}
 
 void frmMain::MostrarTooltip(const std::string& texto) { Tray1->FijarTooltip(QString::fromStdString(texto)); }
 
@@ -399,6 +415,7 @@ void frmMain::closeEvent(QCloseEvent* evento) {
 }
 
 void frmMain::showEvent(QShowEvent* evento) {
+  PonerPendientes();
   QWidget::showEvent(evento);
   Tray1->Revisar();
 }

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "tray.h"
 #include "vista.h"
 
@@ -84,6 +87,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
   void AbrirGrafico();
   void SeguirAreaDeNotificacion(bool disponible);
+  void MostrarEn(QLabel* etiqueta, std::optional<std::string>& pendiente, const std::string& texto);
+  void PonerPendientes();
   void PonerEnBarraDeTareas(bool enBarra);
 
   EstadoSesion& estado_;
@@ -103,6 +108,9 @@ class frmMain final : public QWidget, public VistaPrincipal {
 
   QPointer<frmInformes> informe_;
   QPointer<QWidget> grafico_;
+  // Los textos del tiempo y del gasto que llegaron con la ventana oculta.
+  std::optional<std::string> tiempoPendiente_;
+  std::optional<std::string> gastoPendiente_;
   Comandos* comandos_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "numero.h"
@@ -66,7 +67,12 @@ RegionalQt::RegionalQt(const QLocale& locale)
 }
 
 std::string RegionalQt::TextoImporte(float importe) const {
-  return locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
+  // Los mismos bits (no solo el mismo valor: 0 y -0 dan «0,00» y «-0,00»).
+  if (textoUltimoImporte_.empty() || std::memcmp(&importe, &ultimoImporte_, sizeof importe) != 0) {
+    textoUltimoImporte_ = locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
+    ultimoImporte_ = importe;
+  }
+  return textoUltimoImporte_;
 }
 
 std::string RegionalQt::TextoCentavos(std::int64_t centavos) const {
