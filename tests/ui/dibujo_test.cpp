@@ -68,6 +68,7 @@ class DibujoTest : public QObject {
   void soloLaFranjaQueCambiaYLosMismosPixeles_data();
   void soloLaFranjaQueCambiaYLosMismosPixeles();
   void lasEtiquetasDelMedidorSeDibujanComoSiempre();
+  void comandosComoConDocumentoDeTexto();
   void iconosComoLosDeQt_data();
   void iconosComoLosDeQt();
   void punteroComoElDelArchivo();
@@ -141,6 +142,66 @@ void DibujoTest::lasEtiquetasDelMedidorSeDibujanComoSiempre() {
   QCOMPARE(tiempo->text(), QStringLiteral("Conectado durante:1:00:02"));
   QCOMPARE(gasto->text(), QStringLiteral("Gastado hasta el momento:$0,75"));
   b.Clic("lblCortar");
+}
+
+// Los comandos pueden tener el foco pero se dibujan por el camino del texto simple (sin el documento
+// de texto que QLabel se arma para las que pueden tenerlo): deben verse igual que por el documento.
+void DibujoTest::comandosComoConDocumentoDeTexto() {
+  const auto tieneDocumento = [](const QLabel& l) {
+    for (const QObject* hijo : l.children()) {
+      if (QByteArray(hijo->metaObject()->className()) == "QWidgetTextControl") return true;
+    }
+    return false;
+  };
+  // Al arrancar, solo la que tiene el foco se armó el documento; después, cada una que lo recibió.
+  const auto comparar = [&](Banco& b, const char* como, int minimoSinDocumento) {
+    int sinDocumento = 0;
+    for (const char* nombre :
+         {"lblConectar", "lblCortar", "lblInforme", "lblCerrar", "lblControlMin", "lblControlCerrar"}) {
+      QLabel* l = b.Etiqueta(nombre);
+      // La que recibe el foco sí se arma el documento (QLabel lo hace al recibirlo).
+      sinDocumento += tieneDocumento(*l) ? 0 : 1;
+      // Hermana de la etiqueta en la misma ventana, para que herede lo mismo.
+      QLabel referencia(l->text(), b.ventana.get());
+      referencia.setFocusPolicy(Qt::TabFocus);
+      referencia.setStyleSheet(l->styleSheet());
+      referencia.setAutoFillBackground(l->autoFillBackground());
+      referencia.setPalette(l->palette());
+      referencia.setFont(l->font());
+      referencia.setAlignment(l->alignment());
+      referencia.setMargin(l->margin());
+      referencia.setIndent(l->indent());
+      referencia.setTextFormat(l->textFormat());
+      referencia.setEnabled(l->isEnabled());
+      referencia.setGeometry(l->geometry());
+      referencia.ensurePolished();
+      QVERIFY(tieneDocumento(referencia));
+      const QImage nuestra = l->grab().toImage();
+      const QImage esperada = referencia.grab().toImage();
+      if (nuestra != esperada) {
+        nuestra.save(QStringLiteral("/tmp/dibujo_%1_nuestra.png").arg(nombre));
+        esperada.save(QStringLiteral("/tmp/dibujo_%1_esperada.png").arg(nombre));
+      }
+      QVERIFY2(nuestra == esperada, qPrintable(QStringLiteral("%1, %2").arg(nombre, como)));
+    }
+    QVERIFY2(sinDocumento >= minimoSinDocumento, como);
+  };
+  {
+    Banco b;
+    b.Arrancar();
+    QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+    comparar(b, "al arrancar", 5);
+    b.Clic("lblConectar");
+    comparar(b, "conectado", 0);
+    b.Clic("lblCortar");
+    comparar(b, "desconectado", 0);
+  }
+  {
+    Banco b(/*conTarifa=*/false, /*conRegistro=*/false);  // "Informe" sin registro; el precio se pregunta
+    b.dialogos.respuestas = {std::string("0"), std::string("0,0118")};
+    b.Arrancar();
+    comparar(b, "sin registro ni precio", 5);
+  }
 }
 
 void DibujoTest::iconosComoLosDeQt_data() {
