@@ -55,6 +55,7 @@ GraficoGastos GraficarGastos(std::span<const RegistroSesion> filas, FechaHora ah
   return grafico;
 }
 
-std::string AvisoGraficoNoDisponible(const std::string& detalle) {
-  return "No se pudo abrir el gráfico de gastos: falta una parte del programa o no se puede cargar.\n\n" + detalle;
+std::string AvisoGraficoNoDisponible(const std::string& ruta, bool existe) {
+  return "No se pudo abrir el gráfico de gastos: " +
+         (existe ? "no se puede cargar " + ruta + "." : "falta " + ruta + ", que es parte del programa.");
 }

@@ -35,5 +35,5 @@ struct GraficoGastos {
 GraficoGastos GraficarGastos(std::span<const RegistroSesion> filas, FechaHora ahora);
 
 // Lo que se dice cuando la parte del programa que dibuja el gráfico (una biblioteca aparte, que se
-// carga la primera vez que se lo abre) falta o no se puede cargar.
-std::string AvisoGraficoNoDisponible(const std::string& detalle);
+// carga la primera vez que se lo abre) falta o no se puede cargar: `ruta` es la que se buscó.
+std::string AvisoGraficoNoDisponible(const std::string& ruta, bool existe);

@@ -18,7 +18,9 @@ namespace {
 
 using Abridor = QWidget* (*)(Puertos&, const std::string&);
 
-Abridor CargarAbridor(QString& error) {
+// Si no se pudo, la ruta que se buscó: la de junto al programa si está y no sirve, si no la de la
+// instalación.
+Abridor CargarAbridor(QString& buscada, bool& existe) {
   static Abridor abridor = nullptr;
   if (abridor) return abridor;
   const QDir programa(QCoreApplication::applicationDirPath());
@@ -29,10 +31,11 @@ Abridor CargarAbridor(QString& error) {
       abridor = reinterpret_cast<Abridor>(biblioteca->resolve("CronotasaAbrirVentanaDelGrafico"));
       if (abridor) return abridor;  // la biblioteca no se descarga ni se libera
     }
-    error = biblioteca->errorString();
     if (biblioteca->isLoaded()) biblioteca->unload();
     delete biblioteca;
-    if (QFileInfo::exists(QDir::cleanPath(ruta))) break;  // estaba y no sirve: ese es el motivo
+    buscada = QDir::toNativeSeparators(QDir::cleanPath(ruta));
+    existe = QFileInfo::exists(QDir::cleanPath(ruta));
+    if (existe) break;
   }
   return nullptr;
 }
@@ -42,9 +45,10 @@ Abridor CargarAbridor(QString& error) {
 bool HayGrafico() { return true; }
 
 QWidget* AbrirVentanaDelGrafico(Puertos& puertos, const std::string& rutaRegistro) {
-  QString error;
-  if (const Abridor abrir = CargarAbridor(error)) return abrir(puertos, rutaRegistro);
-  puertos.dialogos.MostrarMensaje(AvisoGraficoNoDisponible(error.toStdString()), Botones::Aceptar, Icono::Exclamacion,
-                                  "Cronotasa");
+  QString buscada;
+  bool existe = false;
+  if (const Abridor abrir = CargarAbridor(buscada, existe)) return abrir(puertos, rutaRegistro);
+  puertos.dialogos.MostrarMensaje(AvisoGraficoNoDisponible(buscada.toStdString(), existe), Botones::Aceptar,
+                                  Icono::Exclamacion, "Cronotasa");
   return nullptr;
 }
