@@ -3,8 +3,9 @@
 
 #include <QDateTime>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "numero.h"
@@ -67,8 +68,9 @@ RegionalQt::RegionalQt(const QLocale& locale)
 }
 
 std::string RegionalQt::TextoImporte(float importe) const {
-  // Los mismos bits (no solo el mismo valor: 0 y -0 dan «0,00» y «-0,00»).
-  if (textoUltimoImporte_.empty() || std::memcmp(&importe, &ultimoImporte_, sizeof importe) != 0) {
+  // Los mismos bits: el mismo importe, sin las sutilezas de comparar floats (-0, NaN).
+  if (textoUltimoImporte_.empty() ||
+      std::bit_cast<std::uint32_t>(importe) != std::bit_cast<std::uint32_t>(ultimoImporte_)) {
     textoUltimoImporte_ = locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
     ultimoImporte_ = importe;
   }

@@ -236,7 +236,7 @@ class BandejaTest(EndToEndTest):
         '''Una copia del programa sin la biblioteca del gráfico arranca y mide igual; "Gráfico de
         gastos…" dice qué archivo falta, y el programa sigue.'''
         carpeta = self.preparar()
-        biblioteca = os.path.join(carpeta, desktop.CHART_LIBRARY)
+        biblioteca = os.path.normpath(os.path.join(carpeta, desktop.CHART_FROM_PROGRAM))
         if not os.path.exists(biblioteca):
             self.skipTest('este programa no tiene el gráfico en una biblioteca aparte (Qt estático)')
         os.remove(biblioteca)

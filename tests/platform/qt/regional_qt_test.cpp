@@ -50,6 +50,18 @@ TEST(RegionalQt, TextoImporteConDosDecimalesYSeparadoresRegionales) {
   }
 }
 
+// Un mismo adaptador recuerda el último importe: pedidos seguidos, repetidos o alternados (0 y -0
+// incluidos) dan lo mismo que uno nuevo cada vez.
+TEST(RegionalQt, TextoImporteRepetidoIgualQueElPrimero) {
+  const RegionalQt regional(QLocale("es_AR"));
+  const float valores[] = {0.0f, 0.0f, -0.0f, 0.0f, 0.04f, 0.04f, 0.0401f, -0.04f, 1234.5f, 1234.5f, 0.0f};
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (const float valor : valores) {
+      EXPECT_EQ(regional.TextoImporte(valor), RegionalQt(QLocale("es_AR")).TextoImporte(valor)) << valor;
+    }
+  }
+}
+
 // Las cifras del informe, de centavos enteros: como el importe de una fila, también más allá de lo
 // que un float o un double guardan exacto.
 TEST(RegionalQt, TextoCentavosComoElImporteDeUnaFila) {
