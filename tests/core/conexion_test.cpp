@@ -6,6 +6,7 @@
 #include "estado.h"
 #include "fakes.h"
 #include "registro.h"
+#include "textos.h"
 
 using namespace std::chrono_literals;
 
@@ -140,7 +141,7 @@ TEST_F(Conexion, CortarAntesDelPrimerMinutoNoDejaRegistroYLaVentanaConservaLosTe
   EXPECT_TRUE(e.disco.archivos.empty());
   EXPECT_EQ(vista.tiempo, "Conectado durante:00:00:45");
   EXPECT_EQ(vista.gasto, "Gastado hasta el momento:$0,00");
-  EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+  EXPECT_EQ(vista.tooltip, textos::kDesconectado);
   EXPECT_EQ(e.marcado.colgados, 1);
 }
 
@@ -192,8 +193,8 @@ TEST_F(Conexion, NoSeCierraMientrasHayUnaConexionMedida) {
   Pulsos(10);
   PedirCierre(e.puertos);
   ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(e.dialogos.mensajes[0].texto, "Debe cortar antes de cerrar el programa!");
-  EXPECT_EQ(e.dialogos.mensajes[0].titulo, "¡Atención!");
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, textos::kDebeCortar);
+  EXPECT_EQ(e.dialogos.mensajes[0].titulo, textos::kAtencion);
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
   EXPECT_EQ(e.programa.terminado, 0);
   EXPECT_TRUE(e.temporizador.activo);
@@ -273,7 +274,7 @@ TEST_F(Conexion, SiNoSePuedeGuardarElRegistroPrimeroSeCuelgaYDespuesSeAvisaConLo
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
   EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
   EXPECT_FALSE(e.temporizador.activo);
-  EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+  EXPECT_EQ(vista.tooltip, textos::kDesconectado);
   EXPECT_EQ(estado.sngGasto, 0.0f);
 }
 

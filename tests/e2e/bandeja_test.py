@@ -20,13 +20,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pasos
 import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 LUZ = (0x4c, 0xff, 0x4c)  # la luz encendida del ícono
 MARINO = (0x00, 0x00, 0x80)  # el borde de la esfera, en los dos dibujos
-MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Cerrar']
+MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS, 'Cerrar']
 CORTADA = 'Se cortó la línea'
-ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
-BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
 
 def luz(programa):
@@ -95,7 +94,7 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(menu(programa), [(nombre, True) for nombre in MENU])
 
             # Con la ventana oculta, todo desde el ícono.
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             antes = pasos.ahora()
             programa.pick('Conectar')
@@ -104,11 +103,11 @@ class BandejaTest(EndToEndTest):
             wait_for(lambda: luz(programa) > 0, 20, 'que se encienda la luz del ícono')
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
             self.assertEqual(responden(menu(programa)),
-                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cerrar'])
+                             ['Mostrar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, 'Cerrar'])
 
             # "Cerrar" del menú, conectado: la advertencia de siempre, y la conexión sigue.
             programa.pick('Cerrar')
-            caja, _ = pasos.mensaje(programa, 'Debe cortar antes de cerrar el programa!', '¡Atención!')
+            caja, _ = pasos.mensaje(programa, textos.DEBE_CORTAR, textos.ATENCION)
             pasos.aceptar(programa, caja)
             self.assertTrue(programa.running())
 
@@ -117,7 +116,7 @@ class BandejaTest(EndToEndTest):
             programa.main_window()
             conectado = pasos.ahora() + datetime.timedelta(seconds=1)
             pasos.esperar_medido(programa, 61, 75)
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             eventos = escritorio.events()
             desde = eventos.mark()
@@ -126,19 +125,21 @@ class BandejaTest(EndToEndTest):
             texto = mensaje_de_corte(eventos, desde)
             dicho = texto.name
             self.assertRegex(dicho, r'^Conectado durante:00:01:0\d\nGastado hasta el momento:\$0,01$')
+            # Su cruz de cierre tiene un nombre para un lector de pantalla.
+            self.assertEqual([n.name for n in texto.parent.children if n.role == 'push button'], ['Cerrar el aviso'])
             wait_for(lambda: luz(programa) == 0, 10, 'que se apague la luz del ícono')
             # La ventana sigue oculta hasta que se la pide: un clic en el mensaje.
             self.assertFalse([w for w in programa.windows() if w.name == 'Cronotasa'])
             escritorio.click_node(texto)
             programa.main_window()
-            mostrado = (programa.label_starting('Conectado durante:').name + '\n'
+            mostrado = (programa.label_starting(textos.CONECTADO_DURANTE).name + '\n'
                         + programa.label_starting('Gastado').name)
             self.assertEqual(dicho, mostrado)
             self.assertTrue(pasos.desconectado(programa))
             [fila] = pasos.leer_registros(registro)
             pasos.comprobar_registro(self, fila, (antes, conectado), (corte, pasos.ahora()))
-            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', 'Gráfico de gastos…',
-                                                            'Cambiar precios…', 'Cerrar'])
+            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', textos.GRAFICO_DE_GASTOS,
+                                                            textos.CAMBIAR_PRECIOS, 'Cerrar'])
 
             # Cortar uno mismo, desde el menú, no trae mensaje.
             desde = eventos.mark()
@@ -171,15 +172,15 @@ class BandejaTest(EndToEndTest):
         with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
-            programa.pick('Gráfico de gastos…')
+            programa.pick(textos.GRAFICO_DE_GASTOS)
             grafico = programa.window(titulo)
             if datetime.date.today() != hoy:
                 self.skipTest('pasó la medianoche mientras se abría el gráfico')
             self.assertEqual([n.name for n in grafico.find('page tab')], ['Gastos por mes', 'Gastos por día', 'Tabla'])
             # Pedido otra vez, es la misma ventana.
-            programa.pick('Gráfico de gastos…')
+            programa.pick(textos.GRAFICO_DE_GASTOS)
             time.sleep(0.5)
             self.assertEqual([w.name for w in programa.windows()].count(titulo), 1)
 
@@ -218,12 +219,13 @@ class BandejaTest(EndToEndTest):
     def cambiar_precios(self, programa, desde_el_icono, propuestas, respuestas):
         '''"Cambiar precios…" desde el menú del ícono o el de la ventana, y las dos preguntas contestadas.'''
         if desde_el_icono:
-            programa.pick('Cambiar precios…')
+            programa.pick(textos.CAMBIAR_PRECIOS)
         else:
             menu = self.menu_de_la_ventana(programa)
-            self.assertEqual(programa.menu_items(menu), [('Cambiar precios…', True), ('Gráfico de gastos…', True)])
-            programa.desktop.click_node(menu.one('menu item', 'Cambiar precios…'))
-        for pregunta, propuesta, respuesta in zip((ALTA, BAJA), propuestas, respuestas):
+            self.assertEqual(programa.menu_items(menu),
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True)])
+            programa.desktop.click_node(menu.one('menu item', textos.CAMBIAR_PRECIOS))
+        for pregunta, propuesta, respuesta in zip((textos.PREGUNTA_ALTA, textos.PREGUNTA_BAJA), propuestas, respuestas):
             caja = pasos.pregunta_de_precio(programa, pregunta)
             self.assertEqual(caja.campo.text, propuesta)
             if respuesta is None:
@@ -260,12 +262,13 @@ class BandejaTest(EndToEndTest):
 
             # Desde el clic derecho en la ventana: un cero apaga "Conectar", y net.cfg no cambia.
             self.cambiar_precios(programa, False, ('0,0125', '0,0118'), ('0,02', '0'))
-            caja, _ = pasos.mensaje(programa, 'Debe configurar los precios antes de poder conectar', 'Cronotasa')
+            caja, _ = pasos.mensaje(programa, textos.SIN_PRECIOS, 'Cronotasa')
             pasos.aceptar(programa, caja)
             wait_for(lambda: 'sensitive' not in programa.command('Conectar').states, 10, 'que "Conectar" deje de responder')
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
             self.assertEqual(responden(menu(programa)),
-                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Cerrar'])
+                             ['Mostrar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS,
+                              'Cerrar'])
 
             # Cancelar no cambia nada.
             self.cambiar_precios(programa, True, ('0,02', '0'), ('0,03', None))
@@ -282,12 +285,12 @@ class BandejaTest(EndToEndTest):
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
             self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
-                             [('Cambiar precios…', False), ('Gráfico de gastos…', True)])
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, False)])
             escritorio.key('Escape')
-            self.assertNotIn('Cambiar precios…', responden(menu(programa)))
+            self.assertNotIn(textos.CAMBIAR_PRECIOS, responden(menu(programa)))
             programa.click_label('Cortar')
             wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
-            self.assertIn('Cambiar precios…', responden(menu(programa)))
+            self.assertIn(textos.CAMBIAR_PRECIOS, responden(menu(programa)))
             self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
 
             # Lo guardado es lo que se lee al volver a empezar: sin preguntas, y se proponen los nuevos.
@@ -307,8 +310,8 @@ class BandejaTest(EndToEndTest):
             [ventana] = wait_for(lambda: programa.x_windows('Cronotasa'), 10, 'la ventana principal en el servidor X')
             pasos.conectar(programa)
             pasos.esperar_medido(programa, 2, 10)
-            # Sin área, "_" la minimiza a la barra de tareas.
-            programa.click_label('_')
+            # Sin área, "_" la minimiza a la barra de tareas, y así lo nombra para un lector de pantalla.
+            programa.click_label(pasos.MINIMIZAR)
             wait_for(lambda: '_NET_WM_STATE_HIDDEN' in escritorio.window_state(ventana), 10, 'la ventana minimizada')
             self.assertNotIn('_NET_WM_STATE_DEMANDS_ATTENTION', escritorio.window_state(ventana))
             eventos = escritorio.events()

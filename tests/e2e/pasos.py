@@ -7,11 +7,15 @@ import datetime
 import re
 
 from desktop import HarnessError, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 PRECIOS = b'0.0125,0.0118\r\n'
 
-ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
-BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
+
+# "_" y "X" dicen eso en pantalla; para un lector de pantalla, lo que hacen.
+OCULTAR = 'Ocultar en el área de notificación'
+MINIMIZAR = 'Minimizar a la barra de tareas'  # "_" donde no hay área de notificación
+CERRAR_X = 'Cerrar Cronotasa'
 
 PERVINCA = (0x80, 0x80, 0xFF)  # el texto de un comando que responde
 GRIS = (0x80, 0x80, 0x80)      # el de uno que no
@@ -34,7 +38,7 @@ def ahora():
 
 def segundos_medidos(programa):
     '''El tiempo transcurrido que muestra la ventana, en segundos, o None antes del primer pulso.'''
-    m = TIEMPO.match(programa.label_starting('Conectado durante:').name)
+    m = TIEMPO.match(programa.label_starting(textos.CONECTADO_DURANTE).name)
     if not m:
         return None
     horas, minutos, segundos = (int(g) for g in m.groups())
@@ -106,7 +110,7 @@ def abrir_informe_con_aviso(prueba, programa, aviso, con_el_aviso=None):
     comprueba que el informe está vacío y lo cierra con Escape; devuelve el texto del mensaje.'''
     programa.click_label('Informe')
     caja, texto = mensaje(programa, aviso, 'Cronotasa')
-    informe = programa.window('Cronotasa: Informes')
+    informe = programa.window(textos.TITULO_INFORME)
     if con_el_aviso:
         con_el_aviso()
     aceptar(programa, caja)
@@ -116,7 +120,7 @@ def abrir_informe_con_aviso(prueba, programa, aviso, con_el_aviso=None):
     # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
     wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
     programa.desktop.key('Escape')
-    programa.no_window('Cronotasa: Informes')
+    programa.no_window(textos.TITULO_INFORME)
     return texto
 
 

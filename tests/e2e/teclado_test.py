@@ -17,8 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
-COMANDOS = ['Conectar', 'Cortar', 'Informe', 'Cerrar', '_', 'X']
+COMANDOS = ['Conectar', 'Cortar', 'Informe', 'Cerrar', pasos.OCULTAR, pasos.CERRAR_X]
 BLANCO = (0xFF, 0xFF, 0xFF)
 EVENTOS = ('object:property-change:accessible-name', 'object:state-changed:sensitive', 'focus:')
 FILAS = 300
@@ -57,14 +58,16 @@ class TecladoTest(EndToEndTest):
             programa = Program(escritorio, carpeta).start()
             ventana = programa.main_window()
 
-            # Para un lector de pantalla, seis botones con sus textos, y los dos textos del medidor.
+            # Para un lector de pantalla, seis botones con sus textos ("_" y "X", con lo que hacen), y los dos
+            # textos del medidor.
             botones = ventana.find('push button')
             self.assertEqual([b.name for b in botones], COMANDOS)
             for boton in botones:
                 self.assertIn("focusable", boton.states, (boton.name, boton.states))
                 self.assertIn('sensitive', boton.states)
                 self.assertEqual(boton.actions[0], 'Press')
-            self.assertEqual([n.name for n in ventana.find('label')], ['Conectado durante:', 'Gastado hasta el momento:'])
+            self.assertEqual([n.name for n in ventana.find('label')],
+                             [textos.CONECTADO_DURANTE, textos.GASTADO_HASTA_EL_MOMENTO])
 
             # Quien usa el ratón no ve nada nuevo: ninguna marca, ni al hacer clic en la ventana.
             for nombre in COMANDOS[:4]:
@@ -82,11 +85,11 @@ class TecladoTest(EndToEndTest):
             for nombre in ('Conectar', 'Informe', 'Cerrar'):
                 self.assertEqual(self.blancos(programa, nombre), 0, nombre)
             # En el orden en que se leen, y de vuelta.
-            for siguiente in ['Informe', 'Cerrar', '_', 'X', 'Conectar']:
+            for siguiente in ['Informe', 'Cerrar', pasos.OCULTAR, pasos.CERRAR_X, 'Conectar']:
                 self.tab(programa, 'Tab', siguiente)
-            for anterior in ['X', '_', 'Cerrar']:
+            for anterior in [pasos.CERRAR_X, pasos.OCULTAR, 'Cerrar']:
                 self.tab(programa, 'shift+Tab', anterior)
-            for siguiente in ['_', 'X', 'Conectar']:
+            for siguiente in [pasos.OCULTAR, pasos.CERRAR_X, 'Conectar']:
                 self.tab(programa, 'Tab', siguiente)
             wait_for(lambda: self.blancos(programa, 'Conectar') > 40, 10, 'la marca del foco en "Conectar"')
             self.assertEqual(self.blancos(programa, 'Cortar'), 0)
@@ -106,7 +109,7 @@ class TecladoTest(EndToEndTest):
 
             # El tiempo se anuncia segundo a segundo, con el texto que muestra la ventana.
             pasos.esperar_medido(programa, 4, 15)
-            tiempo = programa.label_starting('Conectado durante:')
+            tiempo = programa.label_starting(textos.CONECTADO_DURANTE)
             anuncios = [e for e in eventos.pump()[desde:]
                         if e[1] == 'accessible-name' and (e[2].bus_name, e[2].path) == (tiempo.bus_name, tiempo.path)]
             self.assertGreaterEqual(len(anuncios), 3, anuncios)
@@ -130,10 +133,10 @@ class TecladoTest(EndToEndTest):
                 escritorio.key('Tab')
             wait_for(lambda: programa.focused() == ['Informe'], 10, 'el foco en "Informe"')
             escritorio.key('Return')
-            informe = programa.window('Cronotasa: Informes')
+            informe = programa.window(textos.TITULO_INFORME)
             self.comprobar_informe(escritorio, informe)
             escritorio.key('Escape')
-            programa.no_window('Cronotasa: Informes')
+            programa.no_window(textos.TITULO_INFORME)
 
     def comprobar_informe(self, escritorio, informe):
         [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
@@ -172,6 +175,42 @@ class TecladoTest(EndToEndTest):
         self.assertEqual([c.name for c in cajas], ['Gasto de hoy:', 'Gasto semanal:', 'Gasto mensual:', 'Gasto total:'])
         self.assertTrue(all(c.text.startswith('$ ') for c in cajas), [c.text for c in cajas])
 
+    def test_el_menu_de_la_ventana_con_el_teclado(self):
+        '''Mayúsculas+F10 y la tecla de menú abren el menú de la ventana junto al comando que tiene el
+        foco, con sus órdenes en el orden del menú del ícono; se elige con las flechas y Enter.'''
+        carpeta = self.preparar()
+        with Desktop(self.path('escritorio'), events=('object:state-changed:showing',)) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            ventana = programa.main_window()
+            x, y, _, _ = ventana.extents
+            escritorio.click(x + 150, y + 30)
+            wait_for(lambda: 'active' in ventana.states, 10, 'que la ventana tome el teclado')
+            self.tab(programa, 'Tab', 'Cortar')
+            self.tab(programa, 'Tab', 'Informe')
+            ordenes = [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True)]
+            for tecla in ('shift+F10', 'Menu'):
+                menu = programa.popup(lambda t=tecla: escritorio.key(t))
+                self.assertEqual(programa.menu_items(menu), ordenes, tecla)
+                # Junto al comando con el foco.
+                ix, iy, iw, ih = programa.command('Informe').extents
+                mx, my, _, _ = menu.extents
+                self.assertTrue(ix <= mx <= ix + iw and iy <= my <= iy + ih, (tecla, menu.extents))
+                escritorio.key('Escape')
+                wait_for(lambda m=menu: 'showing' not in m.states, 10, 'que se cierre el menú')
+                self.assertEqual(programa.focused(), ['Informe'])
+
+            # El mismo orden en el menú del ícono.
+            del_icono = programa.menu_items(programa.tray_menu())
+            escritorio.key('Escape')
+            self.assertEqual([o for o in del_icono if o[0] in dict(ordenes)], ordenes)
+
+            # Con las flechas y Enter, "Gráfico de gastos…".
+            menu = programa.popup(lambda: escritorio.key('shift+F10'))
+            escritorio.key('Down', 'Return')
+            programa.window('Cronotasa: Gráfico de gastos')
+            escritorio.key('Escape')
+            programa.no_window('Cronotasa: Gráfico de gastos')
+
     def test_la_ventana_se_mueve_arrastrando_el_fondo(self):
         carpeta = self.preparar()
         with Desktop(self.path('escritorio')) as escritorio:
@@ -184,7 +223,7 @@ class TecladoTest(EndToEndTest):
             escritorio.drag((x + 150, y + 30), (x + 250, y + 90))
             wait_for(lambda: ventana.extents[:2] == (x + 100, y + 60), 10, 'que la ventana siga al puntero')
             # Desde el texto del tiempo también.
-            tiempo = programa.label_starting('Conectado durante:')
+            tiempo = programa.label_starting(textos.CONECTADO_DURANTE)
             tx, ty = tiempo.centre()
             escritorio.drag((tx, ty), (tx - 40, ty + 20))
             wait_for(lambda: ventana.extents[:2] == (x + 60, y + 80), 10, 'que la ventana vuelva a seguir al puntero')
@@ -196,7 +235,7 @@ class TecladoTest(EndToEndTest):
             self.assertEqual([w.name for w in programa.windows()], ['Cronotasa'])
 
             # Oculta y vuelta desde el ícono, aparece donde se la dejó.
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             ix, iy, iw, ih = programa.tray_icon()
             escritorio.click(ix + iw // 2, iy + ih // 2)

@@ -2,11 +2,13 @@
 // frmMain con un área de notificación de verdad (trayer en un Xvfb propio): ocultar, volver, y
 // qué pasa cuando el área desaparece o reaparece mientras el programa corre.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "frm_informes.h"
 #include "icono.h"
 #include "imagen.h"
+#include "textos.h"
 #include "tray.h"
 #include "xvfb.h"
 
@@ -27,7 +30,8 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"};
+const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", textos::kGraficoDeGastos, textos::kCambiarPrecios,
+                        "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
 QStringList Habilitadas(Banco& b) {
@@ -143,7 +147,7 @@ void BandejaTest::iconoAlArrancar() {
   // Con área de notificación la ventana no va en la barra de tareas.
   QCOMPARE(b.ventana->windowType(), Qt::Tool);
   QVERIFY(IconoDe(b)->isVisible());
-  QCOMPARE(IconoDe(b)->toolTip(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(IconoDe(b)->toolTip(), QString(textos::kDesconectado));
   QVERIFY(!IconoDe(b)->icon().isNull());
   QVERIFY(MismaImagen(IconoDe(b)->icon(), IconoDeLaBandeja(false), 16));
   QMenu* menu = IconoDe(b)->contextMenu();
@@ -209,7 +213,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QCursor::setPos(centro + QPoint(-3, 0));
   QCursor::setPos(centro);
   QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
-  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(QToolTip::text(), QString(textos::kDesconectado));
 
   // Mientras sigue abierto muestra cada pulso, sin que haga falta mover el puntero.
   b.Pulsos(1);
@@ -219,7 +223,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QVERIFY(QToolTip::isVisible());
   b.marcado.conectado = false;  // la línea se corta: el pulso cuelga
   b.Pulsos(1);
-  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(QToolTip::text(), QString(textos::kDesconectado));
 
   // El tooltip de otra cosa no se toca.
   b.marcado.conectado = true;
@@ -236,6 +240,11 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   Banco b;
   b.Arrancar();
   QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  // Para un lector de pantalla, "_" dice adónde va la ventana.
+  auto nombreDeOcultar = [&b] {
+    return QAccessible::queryAccessibleInterface(b.Etiqueta("lblControlMin"))->text(QAccessible::Name);
+  };
+  QCOMPARE(nombreDeOcultar(), QStringLiteral("Ocultar en el área de notificación"));
   b.Clic("lblControlMin");
   QVERIFY(!b.ventana->isVisible());
 
@@ -243,6 +252,7 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   x_.StopTray();
   QTRY_VERIFY_WITH_TIMEOUT(b.ventana->isVisible(), 10000);
   QCOMPARE(b.ventana->windowType(), Qt::Window);
+  QCOMPARE(nombreDeOcultar(), QStringLiteral("Minimizar a la barra de tareas"));
   b.Clic("lblControlMin");
   QVERIFY(b.ventana->isMinimized());
   QVERIFY(!b.ventana->isHidden());
@@ -250,6 +260,7 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   // Con el área de vuelta, "_" oculta otra vez y deja la barra de tareas.
   QVERIFY(x_.StartTray());
   QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+  QTRY_COMPARE(nombreDeOcultar(), QStringLiteral("Ocultar en el área de notificación"));
   b.Clic("lblControlMin");
   QVERIFY(b.ventana->isHidden());
   QCOMPARE(b.ventana->windowType(), Qt::Tool);
@@ -316,7 +327,7 @@ void BandejaTest::menuHabilitadoComoLaVentana() {
     // Al arrancar "Cortar" responde, como su etiqueta.
     QCOMPARE(Habilitadas(b), kMenu);
     b.Clic("lblConectar");
-    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cambiar precios…"}));
+    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", textos::kCambiarPrecios}));
     b.Clic("lblCortar");
     QCOMPARE(Habilitadas(b), Sin(kMenu, {"Cortar"}));
   }
@@ -375,8 +386,8 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
   Elegir(b, QStringLiteral("Cerrar"));
   QCOMPARE(b.programa.terminado, 0);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
-  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe cortar antes de cerrar el programa!"));
-  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string("¡Atención!"));
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string(textos::kDebeCortar));
+  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string(textos::kAtencion));
   QVERIFY(b.ventana->Temporizador().isActive());
 
   Elegir(b, QStringLiteral("Cortar"));
@@ -393,7 +404,7 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
 
   // Los precios, desde el ícono: las dos preguntas con los de ahora, y net.cfg con los nuevos.
   b.dialogos.respuestas = {std::string("0,02"), std::string("0,015")};
-  Elegir(b, QStringLiteral("Cambiar precios…"));
+  Elegir(b, QString(textos::kCambiarPrecios));
   QCOMPARE(b.dialogos.preguntas.size(), std::size_t{2});
   QCOMPARE(b.dialogos.preguntas[0].predeterminado, std::string("0,0125"));
   QCOMPARE(b.dialogos.preguntas[1].predeterminado, std::string("0,0118"));
@@ -429,6 +440,12 @@ void BandejaTest::avisoCuandoLaLineaSeCortaSola() {
   QCOMPARE(b.Etiqueta("lblGasto")->text(), QStringLiteral("Gastado hasta el momento:$0,01"));
   QVERIFY(!b.ventana->isVisible());
   QVERIFY(b.dialogos.mensajes.empty());
+  // Su cruz de cierre tiene un nombre para un lector de pantalla.
+  QStringList cierres;
+  for (QPushButton* boton : MensajeALaVista()->findChildren<QPushButton*>()) {
+    cierres << QAccessible::queryAccessibleInterface(boton)->text(QAccessible::Name);
+  }
+  QCOMPARE(cierres, QStringList({"Cerrar el aviso"}));
 
   // Un clic en el mensaje trae la ventana.
   QWidget* mensaje = MensajeALaVista();

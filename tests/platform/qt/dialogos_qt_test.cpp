@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "cuadros.h"
+#include "textos.h"
 
 namespace {
 
@@ -26,15 +27,14 @@ TEST(DialogosQt, PedirTextoMuestraPreguntaTituloYRespuestaPropuesta) {
     BotonConTexto(cuadro, "Aceptar")->click();
   });
 
-  const std::optional<std::string> respuesta =
-      dialogos.PedirTexto("Ingrese el valor por minuto para la hora alta (IVA incluido):", "Configurando", "0,0125");
+  const std::optional<std::string> respuesta = dialogos.PedirTexto(textos::kPreguntaAlta, "Configurando", "0,0125");
 
   EXPECT_EQ(respuesta, "0,02");
   EXPECT_EQ(propuesta, "0,0125");
   ASSERT_EQ(vigia.vistos().size(), 1u);
   const CuadroVisto& visto = vigia.vistos()[0];
   EXPECT_EQ(visto.titulo, "Configurando");
-  EXPECT_EQ(visto.texto, "Ingrese el valor por minuto para la hora alta (IVA incluido):");
+  EXPECT_EQ(visto.texto, textos::kPreguntaAlta);
   EXPECT_EQ(visto.botones, QStringList({"Aceptar", "Cancelar"}));
   EXPECT_EQ(visto.padre, &ventana);
   EXPECT_FALSE(visto.abandonado);
@@ -77,8 +77,8 @@ TEST(DialogosQt, MostrarMensajeConTextoTituloIconoYBotonAceptar) {
     const char* titulo;
     QMessageBox::Icon esperado;
   } casos[] = {
-      {"Debe cortar antes de cerrar el programa!", Icono::Exclamacion, "¡Atención!", QMessageBox::Warning},
-      {"Debe configurar los precios antes de poder conectar", Icono::Ninguno, "Cronotasa", QMessageBox::NoIcon},
+      {textos::kDebeCortar, Icono::Exclamacion, textos::kAtencion, QMessageBox::Warning},
+      {textos::kSinPrecios, Icono::Ninguno, "Cronotasa", QMessageBox::NoIcon},
   };
   for (const auto& caso : casos) {
     QWidget ventana;
