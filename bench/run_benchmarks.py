@@ -139,6 +139,8 @@ def reader(build, reps, min_time, env):
         read = t['BM_LeerRegistros/%d' % n]
         out[n] = {'ms': read, 'records_per_s': n / read * 1e3,
                   'memchr_ms': t['BM_BuscarSaltos/%d' % n], 'read_memchr_ms': t['BM_LeerYBuscarSaltos/%d' % n]}
+    # El pulso del núcleo, en ns: sin archivos opcionales, con horario.cfg, con horario.cfg y limite.cfg.
+    out['pulso_ns'] = [t['BM_PulsoMedidor/%d' % caso] * 1e6 for caso in range(3)]
     return out
 
 
@@ -185,7 +187,7 @@ def footprint(build, runs, work):
     watcher = os.path.join(build, 'bench', 'vigia_arranque')
     if not os.path.exists(watcher):
         display.close()
-        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup)')
+        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup test)')
     results = {name: [] for name in programs}
     try:
         env = display.env()
@@ -290,6 +292,10 @@ def table(m, r, summary, memory, tick, fp, quick):
     row('Report of 1,000,000 records: RSS growth per record (fresh process)', '%.0f bytes' % per_record,
         '+%.0f MB over %.0f MB' % (growth, median([x['rss_antes_kb'] for x in memory]) / 1024), '—', '≤ 150 bytes',
         per_record <= 150)
+    sin, horario, limite = r['pulso_ns']
+    rows.append(('Meter core alone (PulsoMedidor with fakes): with horario.cfg ; with horario.cfg and limite.cfg',
+                 '%.0f ns ; %.0f ns' % (horario, limite), 'without the optional files %.0f ns' % sin,
+                 '%.2f× ; %.2f×' % (horario / sin, limite / sin), 'not measurably more', '—'))
     meter_footprint_rows(tick, fp, row)
 
     return render(m, rows, quick)

@@ -13,6 +13,7 @@
 #include "regional_qt.h"
 #include "servicios_qt.h"
 #include "sistema.h"
+#include "traducciones_qt.h"
 #include "transporte_x.h"
 
 int main(int argc, char* argv[]) {
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(IconoDelPrograma());
+  CargarTraduccionesDeQt(aplicacion);
 
   EstadoSesion estado;
   frmMain ventana(estado);

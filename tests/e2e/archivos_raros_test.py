@@ -166,6 +166,13 @@ class ArchivosRarosTest(EndToEndTest):
         if not os.path.isdir(carpeta_instalada) or not shutil.which('unshare'):
             self.skipTest(f'no existe la carpeta de instalación {carpeta_instalada!r} o falta unshare')
         carpeta = copy_program(self.program, self.path('instalada'))
+        # Lo que la prueba necesita, probado en un espacio de montajes que se descarta: donde unshare
+        # no puede cambiar la propagación o montar (un chroot común), se lo dice en vez de fallar.
+        prueba = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'mount', '--bind', carpeta,
+                                 carpeta_instalada], capture_output=True, text=True, check=False)
+        if prueba.returncode != 0:
+            self.skipTest('aquí no se puede montar una copia sobre la carpeta de instalación en un espacio de '
+                          f'montajes propio: {prueba.stderr.strip()}')
         with Desktop(self.path('escritorio')) as escritorio:
             programa = Program(escritorio, carpeta)
             programa.proc = spawn(['unshare', '--mount', '--propagation', 'private', 'sh', '-c',

@@ -22,6 +22,9 @@ import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 DANADO = b'esto no es una tarifa\r\n'
 
+# El menú de un campo de texto, con los textos de Qt en castellano bajo cualquier configuración regional.
+MENU_DEL_CAMPO = ['Deshacer', 'Rehacer', 'Cortar', 'Copiar', 'Pegar', 'Borrar', 'Seleccionar todo']
+
 # Cuánto puede tardar en irse, desde la señal: sin cortar nada, casi nada.
 PRONTO = 5
 
@@ -101,15 +104,17 @@ class ArranqueTest(EndToEndTest):
     def preguntas_con(self, lang, propuestas, rechazos):
         '''Con LANG=lang: las preguntas proponen `propuestas`; cada respuesta de `rechazos` vuelve
         con su porqué y con lo escrito (o la propuesta, si quedó vacía); Enter sobre lo propuesto
-        guarda los precios de siempre.'''
+        guarda los precios de siempre. El menú del campo, de Qt, está en castellano también.'''
         alta, baja = propuestas
         carpeta = self.preparar('programa')
         net_cfg = os.path.join(carpeta, 'net.cfg')
-        with Desktop(self.path('escritorio')) as escritorio:
+        with Desktop(self.path('escritorio'), events=('object:state-changed:showing',)) as escritorio:
             programa = Program(escritorio, carpeta, lang=lang).start()
             programa.application()
             caja = pasos.pregunta_de_precio(programa, textos.PREGUNTA_ALTA)
             self.assertEqual(caja.campo.text, alta)
+            self.assertEqual(pasos.menu_del_campo(programa, caja.campo), MENU_DEL_CAMPO)
+            wait_for(lambda: 'focused' in caja.campo.states, 10, 'que el campo vuelva a tener el teclado')
             for respuesta, motivo in rechazos:
                 pasos.responder(programa, caja, respuesta)
                 caja = pasos.pregunta_de_precio(programa, motivo + '\n\n' + textos.PREGUNTA_ALTA)

@@ -24,7 +24,10 @@ import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 LUZ = (0x4c, 0xff, 0x4c)  # la luz encendida del ícono
 MARINO = (0x00, 0x00, 0x80)  # el borde de la esfera, en los dos dibujos
-MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS, 'Cerrar']
+MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS,
+        textos.HORARIO_DE_HORA_BAJA, textos.LIMITE_DE_GASTO, 'Cerrar']
+# Las líneas de cifras de arriba del menú (el precio de ahora, lo gastado, el límite): no son órdenes.
+CIFRAS = ('Ahora: ', 'Hoy: ', 'Hoy y en ', 'Límite del mes: ')
 CORTADA = 'Se cortó la línea'
 
 
@@ -40,7 +43,7 @@ def menu(programa):
     items = programa.menu_items(abierto)
     programa.desktop.key('Escape')
     wait_for(lambda: 'showing' not in abierto.states, 10, 'que se cierre el menú del ícono')
-    return items
+    return [(nombre, responde) for nombre, responde in items if not nombre.startswith(CIFRAS)]
 
 
 def responden(items):
@@ -139,7 +142,8 @@ class BandejaTest(EndToEndTest):
             [fila] = pasos.leer_registros(registro)
             pasos.comprobar_registro(self, fila, (antes, conectado), (corte, pasos.ahora()))
             self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', textos.GRAFICO_DE_GASTOS,
-                                                            textos.CAMBIAR_PRECIOS, 'Cerrar'])
+                                                            textos.CAMBIAR_PRECIOS, textos.HORARIO_DE_HORA_BAJA,
+                                                            textos.LIMITE_DE_GASTO, 'Cerrar'])
 
             # Cortar uno mismo, desde el menú, no trae mensaje.
             desde = eventos.mark()
@@ -160,7 +164,8 @@ class BandejaTest(EndToEndTest):
 
     def test_grafico_desde_el_icono(self):
         '''"Gráfico de gastos…" del menú del ícono, con la ventana oculta: una sola ventana, cuyas
-        cifras lee un lector de pantalla en la pestaña "Tabla"; Escape la cierra.'''
+        cifras lee un lector de pantalla en la pestaña "Tabla", y los botones de sus pestañas en
+        castellano; Escape la cierra.'''
         carpeta = self.preparar()
         hoy = datetime.date.today()
         antes = hoy - datetime.timedelta(days=3)
@@ -179,6 +184,9 @@ class BandejaTest(EndToEndTest):
             if datetime.date.today() != hoy:
                 self.skipTest('pasó la medianoche mientras se abría el gráfico')
             self.assertEqual([n.name for n in grafico.find('page tab')], ['Gastos por mes', 'Gastos por día', 'Tabla'])
+            # Los botones de las pestañas son de Qt: un lector de pantalla los oye en castellano también.
+            self.assertEqual([n.name for n in grafico.find('push button')],
+                             ['Desplazar hacia la izquierda', 'Desplazar hacia la derecha', 'Cerrar'])
             # Pedido otra vez, es la misma ventana.
             programa.pick(textos.GRAFICO_DE_GASTOS)
             time.sleep(0.5)
@@ -223,7 +231,8 @@ class BandejaTest(EndToEndTest):
         else:
             menu = self.menu_de_la_ventana(programa)
             self.assertEqual(programa.menu_items(menu),
-                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True)])
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True),
+                              (textos.HORARIO_DE_HORA_BAJA, True), (textos.LIMITE_DE_GASTO, True)])
             programa.desktop.click_node(menu.one('menu item', textos.CAMBIAR_PRECIOS))
         for pregunta, propuesta, respuesta in zip((textos.PREGUNTA_ALTA, textos.PREGUNTA_BAJA), propuestas, respuestas):
             caja = pasos.pregunta_de_precio(programa, pregunta)
@@ -268,7 +277,7 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
             self.assertEqual(responden(menu(programa)),
                              ['Mostrar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS,
-                              'Cerrar'])
+                              textos.HORARIO_DE_HORA_BAJA, textos.LIMITE_DE_GASTO, 'Cerrar'])
 
             # Cancelar no cambia nada.
             self.cambiar_precios(programa, True, ('0,02', '0'), ('0,03', None))
@@ -285,7 +294,8 @@ class BandejaTest(EndToEndTest):
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
             self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
-                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, False)])
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, False),
+                              (textos.HORARIO_DE_HORA_BAJA, False), (textos.LIMITE_DE_GASTO, False)])
             escritorio.key('Escape')
             self.assertNotIn(textos.CAMBIAR_PRECIOS, responden(menu(programa)))
             programa.click_label('Cortar')

@@ -6,6 +6,8 @@ bus de accesibilidad, manejadas con el puntero y el teclado de X) y por la líne
 import datetime
 import re
 
+import dbus
+
 from desktop import HarnessError, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -148,6 +150,23 @@ def pregunta_de_precio(programa, texto, timeout=20):
         raise HarnessError(f'la pregunta de precio tiene los botones {botones}')
     wait_for(lambda: 'focused' in caja.campo.states, 10, 'que el campo de respuesta tome el teclado')
     return caja
+
+
+def menu_del_campo(programa, campo):
+    '''Abre con el botón derecho el menú propio de Qt de un campo de texto, como una persona, y lo
+    cierra con Escape; devuelve los nombres de sus elementos, sin el atajo que Qt les agrega.'''
+    x, y = campo.centre()
+    menu = programa.popup(lambda: programa.desktop.click(x, y, button=3))
+    nombres = [nombre.split('\t')[0] for nombre, _ in programa.menu_items(menu)]
+    programa.desktop.key('Escape')
+
+    def cerrado():
+        try:
+            return 'showing' not in menu.states
+        except dbus.exceptions.DBusException:
+            return True  # Qt ya lo quitó del bus
+    wait_for(cerrado, 10, 'que se cierre el menú del campo')
+    return nombres
 
 
 def responder(programa, caja, respuesta):

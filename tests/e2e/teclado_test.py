@@ -187,7 +187,8 @@ class TecladoTest(EndToEndTest):
             wait_for(lambda: 'active' in ventana.states, 10, 'que la ventana tome el teclado')
             self.tab(programa, 'Tab', 'Cortar')
             self.tab(programa, 'Tab', 'Informe')
-            ordenes = [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True)]
+            ordenes = [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True),
+                       (textos.HORARIO_DE_HORA_BAJA, True), (textos.LIMITE_DE_GASTO, True)]
             for tecla in ('shift+F10', 'Menu'):
                 menu = programa.popup(lambda t=tecla: escritorio.key(t))
                 self.assertEqual(programa.menu_items(menu), ordenes, tecla)

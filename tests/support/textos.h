@@ -17,6 +17,8 @@ inline constexpr const char* kFaltaElRegistro = "No se encontró el archivo acti
 inline constexpr const char* kDesconectado = "Cronotasa (Desconectado)";  // el tooltip del ícono
 inline constexpr const char* kCambiarPrecios = "Cambiar precios…";
 inline constexpr const char* kGraficoDeGastos = "Gráfico de gastos…";
+inline constexpr const char* kHorarioDeHoraBaja = "Horario de hora baja…";
+inline constexpr const char* kLimiteDeGasto = "Límite de gasto…";
 inline constexpr const char* kTituloInforme = "Cronotasa: Informes";
 // Las dos etiquetas de la ventana principal, antes de lo que miden.
 inline constexpr const char* kConectadoDurante = "Conectado durante:";

@@ -13,6 +13,8 @@ FALTA_EL_REGISTRO = 'No se encontró el archivo activity.log.'
 DESCONECTADO = 'Cronotasa (Desconectado)'  # el tooltip del ícono
 CAMBIAR_PRECIOS = 'Cambiar precios…'
 GRAFICO_DE_GASTOS = 'Gráfico de gastos…'
+HORARIO_DE_HORA_BAJA = 'Horario de hora baja…'
+LIMITE_DE_GASTO = 'Límite de gasto…'
 TITULO_INFORME = 'Cronotasa: Informes'
 # Las dos etiquetas de la ventana principal, antes de lo que miden.
 CONECTADO_DURANTE = 'Conectado durante:'

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -30,7 +31,14 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", textos::kGraficoDeGastos, textos::kCambiarPrecios,
+const QStringList kMenu{"Mostrar",
+                        "Conectar",
+                        "Cortar",
+                        "Informe",
+                        textos::kGraficoDeGastos,
+                        textos::kCambiarPrecios,
+                        textos::kHorarioDeHoraBaja,
+                        textos::kLimiteDeGasto,
                         "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
@@ -126,6 +134,7 @@ class BandejaTest : public QObject {
   void ordenesDelMenuComoLosClics();
   void avisoCuandoLaLineaSeCortaSola();
   void sinAvisoCuandoCortaElUsuario();
+  void avisosDelLimiteConYSinArea();
 
  private:
   XvfbServer& x_;
@@ -327,7 +336,8 @@ void BandejaTest::menuHabilitadoComoLaVentana() {
     // Al arrancar "Cortar" responde, como su etiqueta.
     QCOMPARE(Habilitadas(b), kMenu);
     b.Clic("lblConectar");
-    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", textos::kCambiarPrecios}));
+    QCOMPARE(Habilitadas(b),
+             Sin(kMenu, {"Conectar", textos::kCambiarPrecios, textos::kHorarioDeHoraBaja, textos::kLimiteDeGasto}));
     b.Clic("lblCortar");
     QCOMPARE(Habilitadas(b), Sin(kMenu, {"Cortar"}));
   }
@@ -469,6 +479,42 @@ void BandejaTest::sinAvisoCuandoCortaElUsuario() {
     QTest::qWait(300);
     QVERIFY2(MensajeALaVista() == nullptr, como);
   }
+}
+
+// Los avisos del límite llegan por el área de notificación; sin ella, en un cuadro que no es
+// modal: el medidor sigue y los comandos responden mientras está abierto.
+void BandejaTest::avisosDelLimiteConYSinArea() {
+  Banco b;
+  b.Escribir("net.cfg", "0.1,0.05\r\n");
+  b.Escribir("activity.log", "#2024-05-02 20:15:10#,#2024-05-02 21:02:44#,47,0.79\r\n");
+  b.Escribir("limite.cfg", "1.00,avisar\r\n");
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  b.Clic("lblConectar");
+  b.Clic("lblControlMin");
+  b.Pulsos(60);  // $ 0,79 + $ 0,10: pasa el 80 %
+  QTRY_VERIFY_WITH_TIMEOUT(MensajeALaVista() != nullptr, 5000);
+  const QStringList textos = TextosDe(MensajeALaVista());
+  QVERIFY2(textos.contains(QStringLiteral("Límite de gasto")), qPrintable(textos.join('|')));
+  QVERIFY2(textos.contains(QStringLiteral("Este mes lleva gastados $ 0,89 de su límite de $ 1,00.")),
+           qPrintable(textos.join('|')));
+  QVERIFY(b.ventana->Temporizador().isActive());
+  QVERIFY(b.dialogos.mensajes.empty());
+
+  x_.StopTray();
+  QTRY_VERIFY_WITH_TIMEOUT(b.ventana->isVisible(), 10000);
+  b.Pulsos(2 * 60);  // $ 1,09: llegó
+  QMessageBox* cuadro = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT(
+      (cuadro = b.ventana->findChild<QMessageBox*>(QStringLiteral("AvisarLimite"))) && cuadro->isVisible(), 5000);
+  QCOMPARE(cuadro->text(), QStringLiteral("Este mes llegó a su límite de gasto de $ 1,00: lleva gastados $ 1,09."));
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  b.Pulsos(2);
+  QCOMPARE(b.Etiqueta("lblTiempo")->text(), QStringLiteral("Conectado durante:00:03:02"));
+  b.Clic("lblCortar");
+  QVERIFY(!b.ventana->Temporizador().isActive());
+  cuadro->close();
+  QTRY_VERIFY(!b.ventana->findChild<QMessageBox*>(QStringLiteral("AvisarLimite")));
 }
 
 int main(int argc, char** argv) {

@@ -218,7 +218,8 @@ void ComandosTest::mayusculasF10AbreElMenuComoLaTeclaDeMenu() {
     if (!abierto) continue;
     QStringList ordenes;
     for (QAction* accion : menu->actions()) ordenes << accion->text();
-    QCOMPARE(ordenes, QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios}));
+    QCOMPARE(ordenes, QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios, textos::kHorarioDeHoraBaja,
+                                   textos::kLimiteDeGasto}));
     // Sobre "Informe", que tiene el foco.
     QVERIFY2(b.Etiqueta("lblInforme")->rect().contains(b.Etiqueta("lblInforme")->mapFromGlobal(menu->pos())),
              caso.nombre);

@@ -47,6 +47,10 @@ struct DialogosDelInforme final : Dialogos {
     for (QWidget* w : QApplication::topLevelWidgets()) visible |= qobject_cast<frmInformes*>(w) && w->isVisible();
     informeVisible.push_back(visible);
   }
+  bool Preguntar(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> EditarTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 struct BancoInforme {

@@ -462,7 +462,9 @@ QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   for (QAction* accion : b.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu()->actions()) {
     if (ordenes.contains(accion->text())) delIcono << accion->text();
   }
-  if (ordenes != QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios}) || ordenes != delIcono)
+  if (ordenes != QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios, textos::kHorarioDeHoraBaja,
+                              textos::kLimiteDeGasto}) ||
+      ordenes != delIcono)
     return nullptr;
   return menu->findChild<QAction*>(QStringLiteral("CambiarPrecios"));
 }

@@ -13,6 +13,10 @@ struct DialogosNulos final : Dialogos {
     return std::nullopt;
   }
   void MostrarMensaje(const std::string&, Botones, Icono, const std::string&) override {}
+  bool Preguntar(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> EditarTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 struct ProgresoNulo final : Progreso {
