@@ -106,8 +106,12 @@ TEST_F(Opciones, UnArchivoDanadoSeAvisaUnaVezYNoVale) {
     EXPECT_TRUE(est.horario.Vacio()) << caso.caso;
     EXPECT_FALSE(est.limite.Activo()) << caso.caso;
     // Nada se reescribe sin el usuario.
-    if (!caso.horario.empty()) EXPECT_EQ(otro.disco.archivos[horario], caso.horario) << caso.caso;
-    if (!caso.limite.empty()) EXPECT_EQ(otro.disco.archivos[limite], caso.limite) << caso.caso;
+    if (!caso.horario.empty()) {
+      EXPECT_EQ(otro.disco.archivos[horario], caso.horario) << caso.caso;
+    }
+    if (!caso.limite.empty()) {
+      EXPECT_EQ(otro.disco.archivos[limite], caso.limite) << caso.caso;
+    }
     EXPECT_EQ(v.llamadas, (std::vector<std::string>{"DeshabilitarInforme", "CentrarEnPantalla", "ColocarIcono"}))
         << caso.caso;
   }
