@@ -140,3 +140,8 @@ std::string AvisoDelGrafico(const LecturaRegistros& lectura, bool hayFilas) {
   if (lectura.falta) return {};
   return AvisoDeLectura(lectura, hayFilas, "el gráfico");
 }
+
+std::string AvisoGraficoNoDisponible(const std::string& ruta, bool existe) {
+  return "No se pudo abrir el gráfico de gastos: " +
+         (existe ? "no se puede cargar " + ruta + "." : "falta " + ruta + ", que es parte del programa.");
+}

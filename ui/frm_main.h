@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "tray.h"
 #include "vista.h"
 
@@ -11,7 +14,6 @@ class Comandos;
 class QLabel;
 class QMenu;
 class QTimer;
-class frmGrafico;
 class frmInformes;
 struct Directorios;
 struct DirectorioDeDatos;
@@ -101,6 +103,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
   void AbrirGrafico();
   void SeguirAreaDeNotificacion(bool disponible);
+  void MostrarEn(QLabel* etiqueta, std::optional<std::string>& pendiente, const std::string& texto);
+  void PonerPendientes();
   void PonerEnBarraDeTareas(bool enBarra);
 
   EstadoSesion& estado_;
@@ -119,7 +123,10 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QMenu* menuVentana_ = nullptr;
 
   QPointer<frmInformes> informe_;
-  QPointer<frmGrafico> grafico_;
+  QPointer<QWidget> grafico_;
+  // Los textos del tiempo y del gasto que llegaron con la ventana oculta.
+  std::optional<std::string> tiempoPendiente_;
+  std::optional<std::string> gastoPendiente_;
   Comandos* comandos_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;

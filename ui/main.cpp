@@ -19,9 +19,12 @@
 #include "sistema.h"
 #include "temporizador_qt.h"
 #include "traducciones_qt.h"
+#include "transporte_x.h"
 
 int main(int argc, char* argv[]) {
+  SinMemoriaCompartidaDeX transporte;
   QApplication aplicacion(argc, argv);
+  transporte.Soltar();
   QApplication::setApplicationName(QStringLiteral("cronotasa"));
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);

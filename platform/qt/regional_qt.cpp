@@ -2,15 +2,36 @@
 #include "regional_qt.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
 #include "numero.h"
 
 namespace {
+
+// Sin los paréntesis y corchetes que quedaron vacíos, con o sin blancos dentro («( )», «[]»). A
+// mano y no con una expresión regular, que al arrancar cuesta cargar y compilar su motor.
+QString SinParentesisVacios(const QString& texto) {
+  QString limpio;
+  for (qsizetype i = 0; i < texto.size(); ++i) {
+    const QChar c = texto.at(i);
+    const QChar cierre = c == u'(' ? QChar(u')') : c == u'[' ? QChar(u']') : QChar();
+    if (!cierre.isNull()) {
+      qsizetype j = i + 1;
+      while (j < texto.size() && texto.at(j).isSpace()) ++j;
+      if (j < texto.size() && texto.at(j) == cierre) {
+        i = j;
+        continue;
+      }
+    }
+    limpio.append(c);
+  }
+  return limpio;
+}
 
 // Los formatos largos de hora de Qt llevan la zona ("t", a veces entre paréntesis o corchetes), que
 // aquí no va: las fechas del registro no tienen zona.
@@ -22,9 +43,7 @@ QString SinZonaHoraria(const QString& formato) {
     if (!entreComillas && c == u't') continue;
     limpio.append(c);
   }
-  static const QRegularExpression vacios(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
-  limpio.remove(vacios);
-  return limpio.simplified();
+  return SinParentesisVacios(limpio).simplified();
 }
 
 // El castellano del país de la configuración regional; donde Qt no lo tiene, el de España.
@@ -50,7 +69,13 @@ RegionalQt::RegionalQt(const QLocale& locale)
 }
 
 std::string RegionalQt::TextoImporte(float importe) const {
-  return locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
+  // Los mismos bits: el mismo importe, sin las sutilezas de comparar floats (-0, NaN).
+  if (textoUltimoImporte_.empty() ||
+      std::bit_cast<std::uint32_t>(importe) != std::bit_cast<std::uint32_t>(ultimoImporte_)) {
+    textoUltimoImporte_ = locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
+    ultimoImporte_ = importe;
+  }
+  return textoUltimoImporte_;
 }
 
 std::string RegionalQt::TextoCentavos(std::int64_t centavos) const {

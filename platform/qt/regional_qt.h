@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include <string>
+
 #include "puertos.h"
 
 // La configuración regional de un QLocale dado: el del sistema en el programa, uno fijo en las pruebas.
@@ -27,6 +29,9 @@ class RegionalQt final : public Regional {
   QLocale sinMiles_;  // tampoco los acepta al leer
   QString formatoHora_;
   QLocale castellano_;  // el de los nombres
+  // El último importe y su texto: el gasto se muestra en cada pulso y cambia una vez por minuto.
+  mutable float ultimoImporte_ = 0;
+  mutable std::string textoUltimoImporte_;
 };
 
 FechaHora AFechaHora(const QDateTime& momento);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
 
 #include <cfloat>
 #include <cmath>
@@ -44,6 +47,18 @@ TEST(RegionalQt, TextoImporteConDosDecimalesYSeparadoresRegionales) {
   for (const CasoImporte& caso : kImportes) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoImporte(caso.valor), caso.texto)
         << caso.locale << " " << caso.valor;
+  }
+}
+
+// Un mismo adaptador recuerda el último importe: pedidos seguidos, repetidos o alternados (0 y -0
+// incluidos) dan lo mismo que uno nuevo cada vez.
+TEST(RegionalQt, TextoImporteRepetidoIgualQueElPrimero) {
+  const RegionalQt regional(QLocale("es_AR"));
+  const float valores[] = {0.0f, 0.0f, -0.0f, 0.0f, 0.04f, 0.04f, 0.0401f, -0.04f, 1234.5f, 1234.5f, 0.0f};
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (const float valor : valores) {
+      EXPECT_EQ(regional.TextoImporte(valor), RegionalQt(QLocale("es_AR")).TextoImporte(valor)) << valor;
+    }
   }
 }
 
@@ -304,6 +319,32 @@ TEST(RegionalQt, TextoFechaHoraConFechaCortaYHoraConSegundosSinZona) {
   for (const CasoFecha& caso : kFechas) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoFechaHora(caso.fecha), caso.texto) << caso.locale;
   }
+}
+
+// La hora de cada configuración regional que Qt conoce, comparada con la que daba quitar la zona
+// con una expresión regular (el programa ya no la usa, para no cargar su motor al arrancar).
+TEST(RegionalQt, TextoFechaHoraDeCadaRegionIgualQueConExpresionRegular) {
+  const auto referencia = [](const QLocale& locale) {
+    QString limpio;
+    bool entreComillas = false;
+    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+      if (c == u'\'') entreComillas = !entreComillas;
+      if (!entreComillas && c == u't') continue;
+      limpio.append(c);
+    }
+    limpio.remove(QRegularExpression(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]")));
+    return limpio.simplified();
+  };
+  const FechaHora momento = CrearFechaHora(2024, 11, 23, 21, 7, 9);
+  int conZona = 0;
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const QString esperado = locale.toString(QDate(2024, 11, 23), QLocale::ShortFormat) + u' ' +
+                             locale.toString(QTime(21, 7, 9), referencia(locale));
+    EXPECT_EQ(RegionalQt(locale).TextoFechaHora(momento), esperado.toStdString()) << locale.name().toStdString();
+    if (locale.timeFormat(QLocale::LongFormat).contains(u'(')) ++conZona;
+  }
+  EXPECT_GT(conZona, 0) << "ninguna región con la zona entre paréntesis: la prueba no prueba nada";
 }
 
 struct CasoNombre {
