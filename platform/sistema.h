@@ -7,6 +7,9 @@
 //   MarcadoDelSistema marcado(dialogos, progreso);
 //   SenalesDelSistema senales(padre);   // emite Recibida(int) cuando el sistema pide terminar
 //   AvisoDelSistema::Texto(texto)       // el texto de un aviso del área de notificación
+// y si las rutas de sus archivos distinguen mayúsculas (kMayusculasEnRutas).
+#include <qnamespace.h>
+
 #include "disco_del_sistema.h"
 
 #ifdef _WIN32
@@ -16,6 +19,8 @@
 using MarcadoDelSistema = MarcadoWininet;
 using SenalesDelSistema = SenalesWindows;
 using AvisoDelSistema = AvisoWindows;
+
+inline constexpr Qt::CaseSensitivity kMayusculasEnRutas = Qt::CaseInsensitive;
 #else
 #include "aviso_posix.h"
 #include "marcado_nm.h"
@@ -23,4 +28,6 @@ using AvisoDelSistema = AvisoWindows;
 using MarcadoDelSistema = MarcadoNetworkManager;
 using SenalesDelSistema = SenalesPosix;
 using AvisoDelSistema = AvisoPosix;
+
+inline constexpr Qt::CaseSensitivity kMayusculasEnRutas = Qt::CaseSensitive;
 #endif
