@@ -34,18 +34,19 @@ inline bool CifrasDeAOcho(const char*& p, const char* fin, std::uint64_t& mantis
   unsigned fraccion = 0;
   if (*q == '.') {
     ++q;
-    // Una fracción de ocho cifras sigue en los ocho bytes siguientes; si no, esos empiezan con lo
-    // que no es cifra y no suman nada.
     x = CargarOcho(q);
-    const unsigned primeras = CifrasSeguidas(x);
-    valor = valor * kPotenciasEnteras[primeras] + ValorDeCifras(x, primeras);
-    q += primeras;
-    x = CargarOcho(q);
-    const unsigned segundas = CifrasSeguidas(x);
-    if (segundas == 8) return false;
-    valor = valor * kPotenciasEnteras[segundas] + ValorDeCifras(x, segundas);
-    q += segundas;
-    fraccion = primeras + segundas;
+    fraccion = CifrasSeguidas(x);
+    valor = valor * kPotenciasEnteras[fraccion] + ValorDeCifras(x, fraccion);
+    q += fraccion;
+    if (fraccion == 8) {
+      // Una fracción de ocho cifras puede seguir en los ocho bytes siguientes.
+      x = CargarOcho(q);
+      const unsigned mas = CifrasSeguidas(x);
+      if (mas == 8) return false;
+      valor = valor * kPotenciasEnteras[mas] + ValorDeCifras(x, mas);
+      q += mas;
+      fraccion += mas;
+    }
   }
   p = q;
   mantisa = valor;

@@ -78,10 +78,14 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   // Las dos fechas y la coma de los minutos están en lugares fijos: 44 caracteres.
   constexpr std::ptrdiff_t kFechas = 44;
   if (fin - p < kFechas + 1) return nullptr;
-  if ((p[0] ^ '#') | (p[5] ^ '-') | (p[8] ^ '-') | (p[11] ^ ' ') | (p[20] ^ '#') | (p[21] ^ ',') | (p[22] ^ '#') |
-      (p[27] ^ '-') | (p[30] ^ '-') | (p[33] ^ ' ') | (p[42] ^ '#') | (p[43] ^ ',')) {
-    return nullptr;
-  }
+  // Los doce separadores en seis grupos de ocho bytes, cada uno con su máscara.
+  const std::uint64_t separadores = ((CargarOcho(p) & 0x0000FF00000000FF) ^ 0x00002D0000000023) |
+                                    ((CargarOcho(p + 8) & 0x00000000FF0000FF) ^ 0x000000002000002D) |
+                                    ((CargarOcho(p + 16) & 0x00FFFFFF00000000) ^ 0x00232C2300000000) |
+                                    ((CargarOcho(p + 24) & 0x00FF0000FF000000) ^ 0x002D00002D000000) |
+                                    ((CargarOcho(p + 32) & 0x000000000000FF00) ^ 0x0000000000002000) |
+                                    ((CargarOcho(p + 36) & 0xFFFF000000000000) ^ 0x2C23000000000000);
+  if (separadores != 0) return nullptr;
   long diaComienzo = 0, diaFin = 0;
   if (!LeerDia(p + 1, dia, diaComienzo) || !LeerDia(p + 23, dia, diaFin)) return nullptr;
   const auto horaComienzo = LeerHoraArchivo(p + 12);
