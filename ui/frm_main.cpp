@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_main.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -21,6 +17,7 @@
 #include "aparecer.h"
 #include "apariencia.h"
 #include "arranque.h"
+#include "comando.h"
 #include "conexion.h"
 #include "estado.h"
 #include "frm_grafico.h"
@@ -70,69 +67,6 @@ QLabel* CrearEtiqueta(QWidget* ventana, const char* nombre, const QString& texto
   etiqueta->setIndent(0);
   etiqueta->setTextFormat(Qt::PlainText);
   return etiqueta;
-}
-
-// Marca las etiquetas que son comandos: para los lectores de pantalla son botones.
-constexpr char kEsComando[] = "cronotasaComando";
-
-// Una etiqueta de comando como la ve un lector de pantalla: un botón con su texto por nombre, que
-// responde o no como la etiqueta y que se pulsa como ella. La etiqueta sigue dibujándose igual.
-class ComandoAccesible final : public QAccessibleWidget {
- public:
-  explicit ComandoAccesible(QLabel* etiqueta) : QAccessibleWidget(etiqueta, QAccessible::PushButton) {}
-
-  QString text(QAccessible::Text tipo) const override {
-    if (tipo == QAccessible::Name && widget()->accessibleName().isEmpty()) return Etiqueta()->text();
-    return QAccessibleWidget::text(tipo);
-  }
-
-  QStringList actionNames() const override {
-    QStringList nombres = QAccessibleWidget::actionNames();
-    if (widget()->isEnabled()) nombres.prepend(pressAction());
-    return nombres;
-  }
-
-  void doAction(const QString& accion) override {
-    if (accion != pressAction()) {
-      QAccessibleWidget::doAction(accion);
-      return;
-    }
-    // Después de responder: un comando puede abrir un cuadro modal, y el lector espera la respuesta.
-    QPointer<QLabel> etiqueta = Etiqueta();
-    QTimer::singleShot(0, etiqueta, [etiqueta] {
-      if (auto* ventana = qobject_cast<frmMain*>(etiqueta->window())) ventana->Activar(etiqueta);
-    });
-  }
-
-  QStringList keyBindingsForAction(const QString& accion) const override {
-    if (accion == pressAction()) return {QStringLiteral("Space")};
-    return QAccessibleWidget::keyBindingsForAction(accion);
-  }
-
- private:
-  QLabel* Etiqueta() const { return static_cast<QLabel*>(widget()); }
-};
-
-QAccessibleInterface* FabricaDeComandos(const QString& clase, QObject* objeto) {
-  if (clase == QLatin1String("QLabel") && objeto && objeto->property(kEsComando).toBool()) {
-    return new ComandoAccesible(static_cast<QLabel*>(objeto));
-  }
-  return nullptr;
-}
-
-// La marca se pone después de crear la etiqueta, y Qt ya le armó entonces la interfaz de un texto:
-// se la descarta para que la próxima consulta la presente como botón.
-void MarcarComoComando(QLabel* etiqueta) {
-  static const bool instalada = (QAccessible::installFactory(FabricaDeComandos), true);
-  static_cast<void>(instalada);
-  etiqueta->setProperty(kEsComando, true);
-  etiqueta->setFocusPolicy(Qt::TabFocus);
-  // El menú del clic derecho es el de la ventana, no el de copiar texto.
-  etiqueta->setContextMenuPolicy(Qt::NoContextMenu);
-  QAccessibleInterface* previa = QAccessible::queryAccessibleInterface(etiqueta);
-  if (previa && previa->role() != QAccessible::PushButton) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(previa));
-  }
 }
 
 // Activo: subrayado y pervinca; inactivo: sin subrayar y gris.
@@ -185,12 +119,16 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   for (QLabel* comando : {lblConectar, lblCortar, lblInforme, lblCerrar}) comando->setCursor(CursorDeMano());
   // Con Tab en el orden en que se leen, empezando por "Conectar": la fila de conexión, el informe,
   // el cierre y después los dos de la esquina. Un clic no mueve el foco.
+  comandos_ = new Comandos(*this);
   QLabel* anterior = nullptr;
   for (QLabel* comando : {lblConectar, lblCortar, lblInforme, lblCerrar, lblControlMin, lblControlCerrar}) {
-    MarcarComoComando(comando);
+    // La marca del foco, dentro del borde de "_" y "X".
+    comandos_->Agregar(comando, comando == lblControlMin || comando == lblControlCerrar ? 3 : 2);
     if (anterior) setTabOrder(anterior, comando);
     anterior = comando;
   }
+  connect(comandos_, &Comandos::Pulsado, this, &frmMain::Activar);
+  connect(comandos_, &Comandos::HabilitacionCambiada, this, &frmMain::ActualizarMenu);
 
   tmrTiempo = new QTimer(this);
   tmrTiempo->setObjectName(QStringLiteral("tmrTiempo"));
@@ -209,8 +147,8 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   // Sin área de notificación, ocultar dejaría el programa inalcanzable: queda en la barra de tareas.
   setWindowFlags(Qt::FramelessWindowHint | (Tray1->HayAreaDeNotificacion() ? Qt::Tool : Qt::Window));
 
-  // Un filtro de toda la aplicación: ve los clics de las etiquetas y el aviso de salida, porque al
-  // salir Qt cierra todas las ventanas y ese cierre no es un pedido del usuario.
+  // Un filtro de toda la aplicación: ve el aviso de salida, porque al salir Qt cierra todas las
+  // ventanas y ese cierre no es un pedido del usuario.
   qApp->installEventFilter(this);
   ActualizarMenu();
 }
@@ -309,79 +247,17 @@ void frmMain::FinForzado() {
 }
 
 bool frmMain::eventFilter(QObject* objeto, QEvent* evento) {
-  switch (evento->type()) {
-    case QEvent::Quit:
-      if (objeto == qApp) {
-        saliendo_ = true;
-        // Un Quit que no viene del programa (el gestor de sesión ordena morir sin pedir antes que se
-        // guarde): lo mismo que el fin de la sesión.
-        if (puertos_ && !puertos_->programa.TerminacionPedida()) FinForzado();
-      }
-      break;
-    case QEvent::MouseButtonPress: {
-      if (auto* widget = qobject_cast<QWidget*>(objeto); widget && widget->window() == this) UsarTeclado(false);
-      QLabel* etiqueta = Comando(objeto);
-      if (etiqueta && static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
-        presionada_ = etiqueta;
-        return true;
-      }
-      break;
-    }
-    case QEvent::MouseButtonRelease: {
-      QLabel* etiqueta = Comando(objeto);
-      const auto* raton = static_cast<QMouseEvent*>(evento);
-      if (etiqueta && raton->button() == Qt::LeftButton) {
-        // Como el clic de una etiqueta: se suelta el botón sobre la misma etiqueta donde se apretó.
-        const bool clic = presionada_ == etiqueta && etiqueta->rect().contains(raton->position().toPoint());
-        presionada_ = nullptr;
-        if (clic) Activar(etiqueta);
-        return true;
-      }
-      break;
-    }
-    case QEvent::KeyPress: {
-      auto* widget = qobject_cast<QWidget*>(objeto);
-      if (!widget || widget->window() != this) break;
-      const auto* tecla = static_cast<QKeyEvent*>(evento);
-      switch (tecla->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: UsarTeclado(true); break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-          // Enter del teclado numérico también; con Ctrl, Alt o Mayúsculas es otra cosa.
-          if (QLabel* etiqueta = Comando(objeto); etiqueta && (tecla->modifiers() & ~Qt::KeypadModifier) == 0) {
-            UsarTeclado(true);
-            if (!tecla->isAutoRepeat()) Activar(etiqueta);
-            return true;
-          }
-          break;
-        default: break;
-      }
-      break;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-      if (QLabel* etiqueta = Comando(objeto)) etiqueta->update();
-      break;
-    case QEvent::Paint:
-      if (QLabel* etiqueta = Comando(objeto); etiqueta && teclado_ && etiqueta->hasFocus()) {
-        // Primero la etiqueta tal cual, después la marca encima.
-        objeto->event(evento);
-        DibujarMarcaDeFoco(etiqueta);
-        return true;
-      }
-      break;
-    case QEvent::EnabledChange:
-      if (Comando(objeto)) ActualizarMenu();
-      break;
-    default: break;
+  if (evento->type() == QEvent::Quit && objeto == qApp) {
+    saliendo_ = true;
+    // Un Quit que no viene del programa (el gestor de sesión ordena morir sin pedir antes que se
+    // guarde): lo mismo que el fin de la sesión.
+    if (puertos_ && !puertos_->programa.TerminacionPedida()) FinForzado();
   }
   return QWidget::eventFilter(objeto, evento);
 }
 
 void frmMain::Activar(QLabel* comando) {
-  if (!comando || !Comando(comando) || !comando->isEnabled()) return;
+  if (!comando || !comandos_->Comando(comando) || !comando->isEnabled()) return;
   // Mientras un cuadro modal espera, la ventana no responde; el menú del ícono tampoco.
   if (QApplication::activeModalWidget()) return;
   Clic(comando);
@@ -448,23 +324,6 @@ void frmMain::ActualizarMenu() {
   Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, PuedeCambiarPrecios());
 }
 
-void frmMain::UsarTeclado(bool teclado) {
-  if (teclado == teclado_) return;
-  teclado_ = teclado;
-  if (QLabel* enfocada = Comando(focusWidget())) enfocada->update();
-}
-
-void frmMain::DibujarMarcaDeFoco(QLabel* etiqueta) {
-  // Punteada y blanca, dentro de la etiqueta (y de su borde, si tiene): se ve sobre el azul marino
-  // y sobre el azul sin tapar el texto.
-  QPainter pintor(etiqueta);
-  QPen punteado(kBlanco, 1);
-  punteado.setDashPattern({1.0, 1.0});  // un píxel sí y uno no, como la marca de foco de Windows
-  pintor.setPen(punteado);
-  const int margen = etiqueta == lblControlMin || etiqueta == lblControlCerrar ? 3 : 2;
-  pintor.drawRect(etiqueta->rect().adjusted(margen, margen, -margen - 1, -margen - 1));
-}
-
 void frmMain::mousePressEvent(QMouseEvent* evento) {
   if (evento->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(evento);
@@ -503,13 +362,6 @@ void frmMain::mouseReleaseEvent(QMouseEvent* evento) {
     moviendo_ = false;
   }
   QWidget::mouseReleaseEvent(evento);
-}
-
-QLabel* frmMain::Comando(QObject* objeto) const {
-  for (QLabel* clicable : {lblConectar, lblCortar, lblInforme, lblCerrar, lblControlMin, lblControlCerrar}) {
-    if (objeto == clicable) return clicable;
-  }
-  return nullptr;
 }
 
 void frmMain::Clic(QLabel* etiqueta) {

@@ -7,6 +7,7 @@
 #include "tray.h"
 #include "vista.h"
 
+class Comandos;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -51,10 +52,6 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Mostrar() override;
   void AvisarLineaCortada(const std::string& titulo, const std::string& texto) override;
 
-  // Un comando pedido por el teclado, el menú del ícono o un lector de pantalla: lo mismo que un
-  // clic en su etiqueta, y solo si ella respondería a uno.
-  void Activar(QLabel* comando);
-
  public slots:
   // El sistema termina el programa (fin de la sesión, una señal): la conexión medida se corta
   // y se registra antes de salir.
@@ -72,8 +69,9 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void contextMenuEvent(QContextMenuEvent* evento) override;
 
  private:
-  // La etiqueta clicable que es `objeto`, o nada.
-  QLabel* Comando(QObject* objeto) const;
+  // Un comando pedido por el teclado, el menú del ícono o un lector de pantalla: lo mismo que un
+  // clic en su etiqueta, y solo si ella respondería a uno.
+  void Activar(QLabel* comando);
   void Clic(QLabel* etiqueta);
   void Ordenar(Tray::Orden orden);
   // "Cambiar precios…" del menú de la ventana o del ícono; no mientras se mide ni con un cuadro abierto.
@@ -83,10 +81,6 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void RecuperarTeclado(bool loTenia);
   // Las órdenes del menú del ícono, habilitadas cuando responde la etiqueta del mismo nombre.
   void ActualizarMenu();
-  // El teclado empezó a usarse (se dibuja la marca del foco) o lo dejó el ratón (se borra).
-  void UsarTeclado(bool teclado);
-  // La marca del foco sobre lo que la etiqueta acaba de dibujar.
-  void DibujarMarcaDeFoco(QLabel* etiqueta);
   void AbrirInforme();
   // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
   void AbrirGrafico();
@@ -110,12 +104,11 @@ class frmMain final : public QWidget, public VistaPrincipal {
 
   QPointer<frmInformes> informe_;
   QPointer<frmGrafico> grafico_;
-  QLabel* presionada_ = nullptr;
+  Comandos* comandos_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;
   bool saliendo_ = false;
-  bool oculta_ = false;   // con "_", hacia el área de notificación
-  bool teclado_ = false;  // la marca del foco, solo desde que se usa el teclado
+  bool oculta_ = false;  // con "_", hacia el área de notificación
   // El arrastre del fondo: dónde se apretó, respecto de la esquina de la ventana.
   bool arrastrando_ = false;
   bool moviendo_ = false;
