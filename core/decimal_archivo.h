@@ -94,7 +94,22 @@ inline bool LeerDecimalArchivoEn(const char*& cursor, const char* const fin, flo
 
   float valor = 0;
   bool listo = false;
-  if (!exponente && cifras <= 19) {
+  constexpr std::uint64_t kSobrantes = (std::uint64_t{1} << 29) - 1;  // los bits de double que float no tiene
+  constexpr std::uint64_t kMedio = std::uint64_t{1} << 28;            // justo entre dos floats
+  if (!exponente && cifras <= 19 && mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
+    // Multiplicar por la inversa en double se aparta del cociente exacto a lo sumo dos unidades del
+    // último bit; lejos de la mitad entre dos floats, redondear el producto da el mismo float que
+    // las divisiones de abajo, y no espera lo que tarda una división.
+    static constexpr double kInversas[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+    const double producto = static_cast<double>(mantisa) * kInversas[decimales];
+    if ((std::bit_cast<std::uint64_t>(producto) & kSobrantes) - (kMedio - 8) > 16) {
+      valor = static_cast<float>(producto);
+      listo = true;
+    }
+  }
+  if (!listo && !exponente && cifras <= 19) {
     if (mantisa <= (std::uint32_t{1} << 24) && decimales <= 10) {
       // La mantisa y la potencia de diez son exactas en float, y una sola división IEEE da el
       // float más cercano: lo mismo que from_chars, sin su costo.
@@ -108,8 +123,7 @@ inline bool LeerDecimalArchivoEn(const char*& cursor, const char* const fin, flo
       static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
       const double doble = static_cast<double>(mantisa) / kPotencias[decimales];
-      constexpr std::uint64_t kSobrantes = (std::uint64_t{1} << 29) - 1;  // los bits de double que float no tiene
-      if ((std::bit_cast<std::uint64_t>(doble) & kSobrantes) != (std::uint64_t{1} << 28)) {
+      if ((std::bit_cast<std::uint64_t>(doble) & kSobrantes) != kMedio) {
         valor = static_cast<float>(doble);
         listo = true;
       }
