@@ -65,12 +65,12 @@ const std::vector<RegistroSesion>& Filas(std::size_t n) {
   return f;
 }
 
-// La ventana principal real de las pruebas, con un activity.log de n registros en su carpeta: el
+// La ventana principal real de las pruebas, con ese activity.log en su carpeta: el
 // clic en "Informe" es el del programa. Lo demás no marca ni pregunta nada.
 struct Principal : Banco {
-  explicit Principal(std::size_t n) {
+  explicit Principal(const std::string& registro) {
     reloj.ahora = kAhora;
-    Escribir(QStringLiteral("activity.log"), QByteArray::fromStdString(RegistroGenerado(n)));
+    Escribir(QStringLiteral("activity.log"), QByteArray::fromStdString(registro));
     Arrancar();
     QCoreApplication::processEvents();
   }
@@ -175,7 +175,7 @@ void MedirApertura(benchmark::State& estado, Abrir abrir, Muestra muestraTodo, c
 // Del clic en "Informe" hasta la ventana del informe pintada, con la lista y las cifras.
 void BM_AbrirInforme(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(n);
+  Principal principal(RegistroGenerado(n));
   MedirApertura<frmInformes>(
       estado, [&] { principal.ClicEnInforme(); },
       [n](frmInformes* informe) {
@@ -188,7 +188,7 @@ void BM_AbrirInforme(benchmark::State& estado) {
 // De "Gráfico de gastos…" en el menú del ícono hasta las barras de los meses pintadas.
 void BM_AbrirGrafico(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(n);
+  Principal principal(RegistroGenerado(n));
   QMenu* menu = principal.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu();
   emit menu->aboutToShow();
   QAction* grafico = menu->findChild<QAction*>(QStringLiteral("Grafico"));
@@ -209,7 +209,7 @@ void BM_AbrirGrafico(benchmark::State& estado) {
 // Lo mismo con la traducción directa: un QTreeWidget con un elemento por fila.
 void BM_AbrirInformeArbol(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(n);
+  Principal principal(RegistroGenerado(n));
   MedirApertura<frmInformesArbol>(
       estado, [&] { (new frmInformesArbol(*principal.puertos, principal.estado.strRutaRegistro))->Abrir(); },
       [n](frmInformesArbol* informe) {
@@ -221,7 +221,7 @@ void BM_AbrirInformeArbol(benchmark::State& estado) {
 // Con el informe abierto, ir al final de la lista y pintarla.
 void BM_DesplazarAlFinal(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(n);
+  Principal principal(RegistroGenerado(n));
   VigiaPintura vigia;
   principal.ClicEnInforme();
   auto* informe = vigia.Esperar() ? VentanaAbierta<frmInformes>() : nullptr;
@@ -327,7 +327,8 @@ void Asentar() {
 
 // La memoria residente antes y después de abrir el informe, con la ventana principal ya mostrada.
 int MedirMemoria(std::size_t n) {
-  Principal principal(n);
+  // El texto generado se suelta antes de medir: la memoria de antes es la del programa.
+  Principal principal(GenerarRegistro(n));
   Asentar();
   const long antes = CampoDeEstado("VmRSS:");
   VigiaPintura vigia;
