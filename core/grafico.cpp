@@ -2,6 +2,10 @@
 #include "grafico.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "puertos.h"
 
 namespace {
 
@@ -12,6 +16,31 @@ using std::chrono::year_month;
 using std::chrono::year_month_day;
 
 local_days PrimerDia(year_month mes) { return local_days{mes / 1}; }
+
+std::string TextoPeriodo(const BarraGasto& barra, bool porMes, bool abreviado, const Regional& regional) {
+  const year_month_day fecha{barra.desde};
+  return porMes ? regional.TextoMes(fecha.year() / fecha.month(), abreviado)
+                : regional.TextoDia(barra.desde, abreviado);
+}
+
+// El total de las barras, como suman las cifras: exacto mientras quepa en centavos.
+CifraGasto Total(std::span<const BarraGasto> barras) {
+  CifraGasto total;
+  for (const BarraGasto& barra : barras) {
+    total.aproximada += barra.cifra.aproximada;
+    const std::int64_t centavos = barra.cifra.centavos;
+    constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMinimo = std::numeric_limits<std::int64_t>::min();
+    if (!barra.cifra.exacta || (centavos > 0 && total.centavos > kMaximo - centavos) ||
+        (centavos < 0 && total.centavos < kMinimo - centavos)) {
+      total.exacta = false;
+    }
+    if (total.exacta) total.centavos += centavos;
+  }
+  return total;
+}
+
+double Alto(const CifraGasto& cifra) { return cifra.exacta ? static_cast<double>(cifra.centavos) : cifra.aproximada; }
 
 }  // namespace
 
@@ -53,4 +82,73 @@ GraficoGastos GraficarGastos(std::span<const RegistroSesion> filas, FechaHora ah
     }
   }
   return grafico;
+}
+
+std::string TextoConexiones(std::size_t conexiones) {
+  if (conexiones == 0) return "sin conexiones";
+  if (conexiones == 1) return "1 conexión";
+  return std::to_string(conexiones) + " conexiones";
+}
+
+DetalleBarra DetallarBarra(const BarraGasto& barra, bool porMes, const Regional& regional) {
+  return {TextoPeriodo(barra, porMes, false, regional),
+          TextoCifra(barra.cifra, regional) + ", " + TextoConexiones(barra.conexiones)};
+}
+
+std::vector<EtiquetaBarra> EtiquetarBarras(std::span<const BarraGasto> barras, bool porMes, const Regional& regional) {
+  std::vector<EtiquetaBarra> etiquetas;
+  etiquetas.reserve(barras.size());
+  for (std::size_t i = 0; i < barras.size(); ++i) {
+    const year_month_day fecha{barras[i].desde};
+    EtiquetaBarra etiqueta;
+    if (porMes) {
+      // «nov 2026»: el mes abreviado arriba y el año debajo, en enero y en la primera.
+      const std::string mes = regional.TextoMes(fecha.year() / fecha.month(), true);
+      const std::size_t blanco = mes.rfind(' ');
+      etiqueta.arriba = mes.substr(0, blanco);
+      if (i == 0 || fecha.month() == std::chrono::January)
+        etiqueta.abajo = std::to_string(static_cast<int>(fecha.year()));
+    } else {
+      etiqueta.arriba = std::to_string(static_cast<unsigned>(fecha.day()));
+      if (i == 0 || fecha.day() == std::chrono::day{1})
+        etiqueta.abajo = regional.TextoMes(fecha.year() / fecha.month(), true);
+    }
+    etiquetas.push_back(std::move(etiqueta));
+  }
+  return etiquetas;
+}
+
+std::string DescribirGrafico(std::span<const BarraGasto> barras, bool porMes, const Regional& regional) {
+  if (barras.empty()) return {};
+  const std::string desde = TextoPeriodo(barras.front(), porMes, false, regional);
+  const std::string hasta = TextoPeriodo(barras.back(), porMes, false, regional);
+  std::string texto = porMes ? "Los últimos " + std::to_string(barras.size()) + " meses, de " + desde + " a " + hasta
+                             : "Los últimos " + std::to_string(barras.size()) + " días, del " + desde + " al " + hasta;
+  std::size_t conexiones = 0;
+  for (const BarraGasto& barra : barras) conexiones += barra.conexiones;
+  const CifraGasto total = Total(barras);
+  if (conexiones == 0) return texto + ". Sin conexiones en ese período.";
+  // La más alta; entre iguales, la más reciente.
+  const BarraGasto* alta = &barras.front();
+  for (const BarraGasto& barra : barras) {
+    if (Alto(barra.cifra) >= Alto(alta->cifra)) alta = &barra;
+  }
+  texto += porMes ? ". El mes más alto: " : ". El día más alto: ";
+  texto += TextoPeriodo(*alta, porMes, false, regional) + ", con " + TextoCifra(alta->cifra, regional);
+  return texto + ". En total: " + TextoCifra(total, regional) + " en " + TextoConexiones(conexiones) + ".";
+}
+
+std::string RenglonDelGrafico(const LecturaRegistros& lectura, bool hayFilas, const GraficoGastos& grafico) {
+  const bool leido = !lectura.demasiadoGrande && !lectura.sinMemoria && lectura.error.empty();
+  if (!leido || lectura.lineasIlegibles > 0) return {};
+  if (!hayFilas) return "Todavía no hay conexiones registradas: cada conexión que cueste algo aparecerá aquí.";
+  for (const BarraGasto& barra : grafico.meses) {
+    if (barra.conexiones > 0) return {};
+  }
+  return "No hubo conexiones en los últimos " + std::to_string(grafico.meses.size()) + " meses.";
+}
+
+std::string AvisoDelGrafico(const LecturaRegistros& lectura, bool hayFilas) {
+  if (lectura.falta) return {};
+  return AvisoDeLectura(lectura, hayFilas, "el gráfico");
 }

@@ -1,13 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_grafico.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +9,6 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,13 +19,11 @@
 #include "apariencia.h"
 #include "puertos.h"
 #include "resumen.h"
+#include "vista_barras.h"
 
 namespace {
 
 QString Texto(const std::string& texto) { return QString::fromStdString(texto); }
-
-// El azul marino de la ventana principal conectada.
-const QColor kColorBarra = ColorBgr(0x800000);
 
 // Lo que se dibuja: los centavos exactos o, si no cupieron, la aproximación.
 double Centavos(const CifraGasto& cifra) {
@@ -40,12 +31,6 @@ double Centavos(const CifraGasto& cifra) {
 }
 
 double Pesos(const CifraGasto& cifra) { return Centavos(cifra) / 100; }
-
-QString TextoConexiones(std::size_t conexiones) {
-  if (conexiones == 0) return QStringLiteral("sin conexiones");
-  if (conexiones == 1) return QStringLiteral("1 conexión");
-  return QStringLiteral("%1 conexiones").arg(conexiones);
-}
 
 // "$ " y los centavos de una marca del eje, con la configuración regional.
 QString TextoMarca(double centavos, const Regional& regional) {
@@ -104,17 +89,6 @@ QTableWidget* CrearTabla(QWidget* padre, const char* nombre, const QString& peri
   return tabla;
 }
 
-QChartView* CrearVista(QWidget* padre, const char* nombre, const QString& titulo) {
-  auto* vista = new QChartView(padre);
-  vista->setObjectName(QLatin1String(nombre));
-  vista->setAccessibleName(titulo);
-  vista->setAccessibleDescription(QStringLiteral("Las mismas cifras están en la pestaña \"Tabla\"."));
-  vista->setRenderHint(QPainter::Antialiasing);
-  vista->chart()->setTitle(titulo);
-  vista->chart()->legend()->hide();
-  return vista;
-}
-
 }  // namespace
 
 frmGrafico::frmGrafico(Puertos& puertos, std::string rutaRegistro, QWidget* parent)
@@ -128,8 +102,10 @@ frmGrafico::frmGrafico(Puertos& puertos, std::string rutaRegistro, QWidget* pare
 
   pestanas_ = new QTabWidget(this);
   pestanas_->setObjectName(QStringLiteral("pestanas"));
-  graficoMeses_ = CrearVista(pestanas_, "graficoMeses", QStringLiteral("Gastos por mes"));
-  graficoDias_ = CrearVista(pestanas_, "graficoDias", QStringLiteral("Gastos por día"));
+  graficoMeses_ = new VistaDeBarras(QStringLiteral("Gastos por mes"), pestanas_);
+  graficoMeses_->setObjectName(QStringLiteral("graficoMeses"));
+  graficoDias_ = new VistaDeBarras(QStringLiteral("Gastos por día"), pestanas_);
+  graficoDias_->setObjectName(QStringLiteral("graficoDias"));
   pestanas_->addTab(graficoMeses_, QStringLiteral("Gastos por mes"));
   pestanas_->addTab(graficoDias_, QStringLiteral("Gastos por día"));
 
@@ -158,7 +134,13 @@ frmGrafico::frmGrafico(Puertos& puertos, std::string rutaRegistro, QWidget* pare
   auto* abajo = new QHBoxLayout;
   abajo->addStretch();
   abajo->addWidget(cerrar);
+  // Antes de la primera conexión, un renglón que lo dice, en lugar de un aviso.
+  renglon_ = new QLabel(this);
+  renglon_->setObjectName(QStringLiteral("lblRenglon"));
+  renglon_->setWordWrap(true);
+  renglon_->hide();
   auto* todo = new QVBoxLayout(this);
+  todo->addWidget(renglon_);
   todo->addWidget(pestanas_);
   todo->addLayout(abajo);
 }
@@ -166,7 +148,7 @@ frmGrafico::frmGrafico(Puertos& puertos, std::string rutaRegistro, QWidget* pare
 void frmGrafico::Abrir() {
   Cargar();
   CentrarEnSuPantalla(*this);
-  AparecerConAviso(*this, puertos_.dialogos, AvisoDeLectura(lectura_, hayFilas_, "el gráfico"));
+  AparecerConAviso(*this, puertos_.dialogos, AvisoDelGrafico(lectura_, hayFilas_));
 }
 
 void frmGrafico::Cargar() {
@@ -176,65 +158,36 @@ void frmGrafico::Cargar() {
   lectura_.registros = {};
   Llenar(graficoMeses_, tablaMeses_, grafico_.meses, true);
   Llenar(graficoDias_, tablaDias_, grafico_.dias, false);
+  const std::string renglon = RenglonDelGrafico(lectura_, hayFilas_, grafico_);
+  renglon_->setText(Texto(renglon));
+  renglon_->setVisible(!renglon.empty());
 }
 
-void frmGrafico::Llenar(QChartView* vista, QTableWidget* tabla, const std::vector<BarraGasto>& barras, bool porMes) {
+void frmGrafico::Llenar(VistaDeBarras* vista, QTableWidget* tabla, const std::vector<BarraGasto>& barras, bool porMes) {
   const Regional& regional = puertos_.regional;
-  auto* serie = new QBarSeries;
-  auto* valores = new QBarSet(vista->chart()->title());
-  valores->setColor(kColorBarra);
-  valores->setBorderColor(kColorBarra);
-  auto* categorias = new QBarCategoryAxis;
-  QStringList detalles;
+  const std::vector<EtiquetaBarra> etiquetas = EtiquetarBarras(barras, porMes, regional);
+  std::vector<BarraVisible> visibles;
+  visibles.reserve(barras.size());
   tabla->setRowCount(static_cast<int>(barras.size()));
   for (std::size_t i = 0; i < barras.size(); ++i) {
     const BarraGasto& barra = barras[i];
-    const std::chrono::year_month_day fecha{barra.desde};
-    const QString corto =
-        Texto(porMes ? regional.TextoMes(fecha.year() / fecha.month(), true) : regional.TextoDia(barra.desde, true));
-    const QString largo =
-        Texto(porMes ? regional.TextoMes(fecha.year() / fecha.month(), false) : regional.TextoDia(barra.desde, false));
-    const QString importe = Texto(TextoCifra(barra.cifra, regional));
+    const DetalleBarra detalle = DetallarBarra(barra, porMes, regional);
     // Un período sin gasto queda en su lugar, en cero.
-    valores->append(Pesos(barra.cifra));
-    categorias->append(corto);
-    detalles.append(largo + u'\n' + importe + QStringLiteral(", ") + TextoConexiones(barra.conexiones));
+    visibles.push_back({Pesos(barra.cifra), Texto(detalle.periodo), Texto(detalle.gasto), Texto(etiquetas[i].arriba),
+                        Texto(etiquetas[i].abajo)});
 
     const auto fila = static_cast<int>(i);
-    tabla->setItem(fila, 0, new QTableWidgetItem(largo));
-    auto* gasto = new QTableWidgetItem(importe);
+    tabla->setItem(fila, 0, new QTableWidgetItem(Texto(detalle.periodo)));
+    auto* gasto = new QTableWidgetItem(Texto(TextoCifra(barra.cifra, regional)));
     gasto->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tabla->setItem(fila, 1, gasto);
     auto* conexiones = new QTableWidgetItem(QString::number(barra.conexiones));
     conexiones->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tabla->setItem(fila, 2, conexiones);
   }
-  serie->append(valores);
-  serie->setBarWidth(0.8);
-  QChart* grafico = vista->chart();
-  grafico->addSeries(serie);
-  // Los nombres no entran derechos bajo barras tan angostas; los de los treinta días, con letra más
-  // chica: si no, Qt esconde los de las puntas.
-  categorias->setLabelsAngle(-90);
-  categorias->setTruncateLabels(false);
-  if (!porMes) {
-    QFont letra = categorias->labelsFont();
-    letra.setPointSizeF(6);
-    categorias->setLabelsFont(letra);
-  }
-  grafico->addAxis(categorias, Qt::AlignBottom);
-  QCategoryAxis* importes = EjeDeImportes(barras, regional);
-  grafico->addAxis(importes, Qt::AlignLeft);
-  serie->attachAxis(categorias);
-  serie->attachAxis(importes);
-  // Sobre una barra, su importe exacto y sus conexiones.
-  connect(valores, &QBarSet::hovered, vista, [vista, detalles](bool encima, int indice) {
-    if (encima && indice >= 0 && indice < detalles.size()) {
-      QToolTip::showText(QCursor::pos(), detalles[indice], vista);
-    } else {
-      QToolTip::hideText();
-    }
-  });
+  vista->Mostrar(std::move(visibles), EjeDeImportes(barras, regional),
+                 Texto(DescribirGrafico(barras, porMes, regional)) +
+                     QStringLiteral(" Las mismas cifras están en la pestaña \"Tabla\"."));
   // Lo más reciente a la vista en la tabla, abajo, como en el informe.
   tabla->scrollToBottom();
 }

@@ -9,9 +9,10 @@
 #include "grafico.h"
 #include "registro.h"
 
-class QChartView;
+class QLabel;
 class QTabWidget;
 class QTableWidget;
+class VistaDeBarras;
 struct Puertos;
 
 // Los gastos de los últimos meses y días en barras, y las mismas cifras en tablas para quien no ve
@@ -30,7 +31,7 @@ class frmGrafico final : public QWidget {
  private:
   void Cargar();
   // Un gráfico de barras con su tabla, una fila por barra.
-  void Llenar(QChartView* vista, QTableWidget* tabla, const std::vector<BarraGasto>& barras, bool porMes);
+  void Llenar(VistaDeBarras* vista, QTableWidget* tabla, const std::vector<BarraGasto>& barras, bool porMes);
 
   Puertos& puertos_;
   std::string rutaRegistro_;
@@ -39,8 +40,9 @@ class frmGrafico final : public QWidget {
   GraficoGastos grafico_;
 
   QTabWidget* pestanas_;
-  QChartView* graficoMeses_;
-  QChartView* graficoDias_;
+  QLabel* renglon_;
+  VistaDeBarras* graficoMeses_;
+  VistaDeBarras* graficoDias_;
   QTableWidget* tablaMeses_;
   QTableWidget* tablaDias_;
 };

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -146,6 +147,8 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
 
   // Sin área de notificación, ocultar dejaría el programa inalcanzable: queda en la barra de tareas.
   setWindowFlags(Qt::FramelessWindowHint | (Tray1->HayAreaDeNotificacion() ? Qt::Tool : Qt::Window));
+  NombrarOcultar();
+  lblControlCerrar->setAccessibleName(QStringLiteral("Cerrar Cronotasa"));
 
   // Un filtro de toda la aplicación: ve el aviso de salida, porque al salir Qt cierra todas las
   // ventanas y ese cierre no es un pedido del usuario.
@@ -153,7 +156,11 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   ActualizarMenu();
 }
 
-frmMain::~frmMain() { delete informe_; }
+frmMain::~frmMain() {
+  // Sin padre (son ventanas propias): se van con la principal, que tiene los puertos que usan.
+  delete informe_;
+  delete grafico_;
+}
 
 void frmMain::Usar(Puertos& puertos) { puertos_ = &puertos; }
 
@@ -297,31 +304,56 @@ void frmMain::contextMenuEvent(QContextMenuEvent* evento) {
   if (!menuVentana_) {
     menuVentana_ = new QMenu(this);
     menuVentana_->setObjectName(QStringLiteral("menuVentana"));
-    QAction* cambiar = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::CambiarPrecios));
-    cambiar->setObjectName(QStringLiteral("CambiarPrecios"));
-    // Diferido: las preguntas son modales y el menú todavía se está cerrando.
-    connect(cambiar, &QAction::triggered, this, &frmMain::PedirCambioDePrecios, Qt::QueuedConnection);
-    QAction* grafico = menuVentana_->addAction(Tray::TextoOrden(Tray::Orden::Grafico));
-    grafico->setObjectName(QStringLiteral("Grafico"));
-    connect(
-        grafico, &QAction::triggered, this, [this] { Ordenar(Tray::Orden::Grafico); }, Qt::QueuedConnection);
+    for (const Tray::Orden orden : Tray::OrdenesDeLaVentana()) {
+      QAction* accion = menuVentana_->addAction(Tray::TextoOrden(orden));
+      accion->setObjectName(Tray::NombreOrden(orden));
+      // Diferido: las preguntas son modales y el menú todavía se está cerrando.
+      connect(
+          accion, &QAction::triggered, this, [this, orden] { Ordenar(orden); }, Qt::QueuedConnection);
+    }
   }
-  const bool libre = QApplication::activeModalWidget() == nullptr;
-  menuVentana_->findChild<QAction*>(QStringLiteral("CambiarPrecios"))->setEnabled(PuedeCambiarPrecios());
-  menuVentana_->findChild<QAction*>(QStringLiteral("Grafico"))->setEnabled(puertos_ && libre);
+  for (const Tray::Orden orden : Tray::OrdenesDeLaVentana()) {
+    menuVentana_->findChild<QAction*>(Tray::NombreOrden(orden))->setEnabled(Responde(orden));
+  }
   menuVentana_->popup(evento->globalPos());
   evento->accept();
 }
 
+void frmMain::keyPressEvent(QKeyEvent* evento) {
+  // Mayúsculas+F10 abre el menú como la tecla de menú: sobre el comando que tiene el foco.
+  if (evento->key() == Qt::Key_F10 && evento->modifiers() == Qt::ShiftModifier) {
+    QWidget* donde = focusWidget() && focusWidget()->window() == this ? focusWidget() : this;
+    const QPoint centro = donde->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, donde->mapTo(this, centro), donde->mapToGlobal(centro),
+                           evento->modifiers());
+    contextMenuEvent(&menu);
+    return;
+  }
+  QWidget::keyPressEvent(evento);
+}
+
+bool frmMain::Responde(Tray::Orden orden) const {
+  const bool libre = QApplication::activeModalWidget() == nullptr;
+  switch (orden) {
+    case Tray::Orden::Conectar: return libre && lblConectar->isEnabled();
+    case Tray::Orden::Cortar: return libre && lblCortar->isEnabled();
+    case Tray::Orden::Informe: return libre && lblInforme->isEnabled();
+    case Tray::Orden::Grafico: return puertos_ && libre;
+    case Tray::Orden::CambiarPrecios: return PuedeCambiarPrecios();
+    case Tray::Orden::Cerrar: return libre && lblCerrar->isEnabled();
+  }
+  return false;
+}
+
 void frmMain::ActualizarMenu() {
   if (!Tray1) return;
-  const bool libre = QApplication::activeModalWidget() == nullptr;
-  Tray1->HabilitarOrden(Tray::Orden::Conectar, libre && lblConectar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::Cortar, libre && lblCortar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::Informe, libre && lblInforme->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::Grafico, puertos_ && libre);
-  Tray1->HabilitarOrden(Tray::Orden::Cerrar, libre && lblCerrar->isEnabled());
-  Tray1->HabilitarOrden(Tray::Orden::CambiarPrecios, PuedeCambiarPrecios());
+  for (const Tray::Orden orden : Tray::Ordenes()) Tray1->HabilitarOrden(orden, Responde(orden));
+}
+
+void frmMain::NombrarOcultar() {
+  // En pantalla dice "_"; un lector dice adónde va la ventana.
+  lblControlMin->setAccessibleName(Tray1->HayAreaDeNotificacion() ? QStringLiteral("Ocultar en el área de notificación")
+                                                                  : QStringLiteral("Minimizar a la barra de tareas"));
 }
 
 void frmMain::mousePressEvent(QMouseEvent* evento) {
@@ -420,6 +452,7 @@ void frmMain::AbrirGrafico() {
 }
 
 void frmMain::SeguirAreaDeNotificacion(bool disponible) {
+  NombrarOcultar();
   if (disponible) return;  // el próximo "_" ya ocultará del todo
   PonerEnBarraDeTareas(true);
   if (oculta_) Mostrar();

@@ -65,8 +65,10 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void mousePressEvent(QMouseEvent* evento) override;
   void mouseMoveEvent(QMouseEvent* evento) override;
   void mouseReleaseEvent(QMouseEvent* evento) override;
-  // El clic derecho en cualquier lugar de la ventana: "Cambiar precios…" y "Gráfico de gastos…".
+  // El clic derecho en cualquier lugar de la ventana, la tecla de menú o Mayúsculas+F10: "Gráfico de
+  // gastos…" y "Cambiar precios…".
   void contextMenuEvent(QContextMenuEvent* evento) override;
+  void keyPressEvent(QKeyEvent* evento) override;
 
  private:
   // Un comando pedido por el teclado, el menú del ícono o un lector de pantalla: lo mismo que un
@@ -79,8 +81,12 @@ class frmMain final : public QWidget, public VistaPrincipal {
   bool PuedeCambiarPrecios() const;
   // Después de un cuadro, el teclado vuelve a la ventana si lo tenía y ahora nadie lo tiene.
   void RecuperarTeclado(bool loTenia);
-  // Las órdenes del menú del ícono, habilitadas cuando responde la etiqueta del mismo nombre.
+  // Si una orden de los menús responde ahora: las de una etiqueta, cuando responde la etiqueta.
+  bool Responde(Tray::Orden orden) const;
+  // Las órdenes del menú del ícono, habilitadas cuando responden.
   void ActualizarMenu();
+  // El nombre de "_" para un lector de pantalla, según adónde va la ventana.
+  void NombrarOcultar();
   void AbrirInforme();
   // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
   void AbrirGrafico();

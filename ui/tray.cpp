@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "bandeja_qt.h"
 #include "icono.h"
 
 namespace {
@@ -24,16 +25,21 @@ struct DatosOrden {
   Tray::Orden orden;
   const char* nombre;
   const char* texto;
+  bool enLaVentana;  // también en el menú del clic derecho de la ventana, que no tiene etiqueta para ella
 };
 
+// El orden de los dos menús.
 constexpr DatosOrden kOrdenes[] = {
-    {Tray::Orden::Conectar, "Conectar", "Conectar"},
-    {Tray::Orden::Cortar, "Cortar", "Cortar"},
-    {Tray::Orden::Informe, "Informe", "Informe"},
-    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…"},
-    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…"},
-    {Tray::Orden::Cerrar, "Cerrar", "Cerrar"},
+    {Tray::Orden::Conectar, "Conectar", "Conectar", false},
+    {Tray::Orden::Cortar, "Cortar", "Cortar", false},
+    {Tray::Orden::Informe, "Informe", "Informe", false},
+    {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…", true},
+    {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…", true},
+    {Tray::Orden::Cerrar, "Cerrar", "Cerrar", false},
 };
+
+// El botón que cierra el mensaje no tiene texto, solo una cruz.
+const char* const kCierreDelMensaje = "Cerrar el aviso";
 
 }  // namespace
 
@@ -42,6 +48,27 @@ QString Tray::TextoOrden(Orden orden) {
     if (datos.orden == orden) return QString::fromUtf8(datos.texto);
   }
   return {};
+}
+
+QString Tray::NombreOrden(Orden orden) {
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.orden == orden) return QLatin1String(datos.nombre);
+  }
+  return {};
+}
+
+QList<Tray::Orden> Tray::Ordenes() {
+  QList<Orden> ordenes;
+  for (const DatosOrden& datos : kOrdenes) ordenes.append(datos.orden);
+  return ordenes;
+}
+
+QList<Tray::Orden> Tray::OrdenesDeLaVentana() {
+  QList<Orden> ordenes;
+  for (const DatosOrden& datos : kOrdenes) {
+    if (datos.enLaVentana) ordenes.append(datos.orden);
+  }
+  return ordenes;
 }
 
 Tray::Tray(QObject* parent)
@@ -75,14 +102,10 @@ Tray::Tray(QObject* parent)
   });
   connect(icono_, &QSystemTrayIcon::messageClicked, this, [this] { emit Restaurar(kMotivoMensaje); });
 
-  // En X11 la plataforma avisa cuando aparece o desaparece la bandeja del sistema. Esa interfaz no es
-  // pública: se la busca por su nombre, y si no está se revisa en los momentos en que importa.
-  if (auto* nativa = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
-    if (nativa->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-      avisaLaPlataforma_ =
-          static_cast<bool>(connect(nativa, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(Revisar())));
-    }
-  }
+  // Donde la plataforma avisa que la bandeja aparece o desaparece, no hace falta mirar en cada pulso.
+  auto* aviso = new AvisoDeBandeja(this);
+  connect(aviso, &AvisoDeBandeja::Cambiada, this, &Tray::Revisar);
+  avisaLaPlataforma_ = aviso->Avisa();
 }
 
 Tray::~Tray() {
@@ -131,6 +154,7 @@ void Tray::HabilitarOrden(Orden orden, bool habilitada) {
 
 void Tray::Avisar(const QString& titulo, const QString& texto) {
   icono_->showMessage(titulo, texto, desconectadoIcono_, kDuracionMensajeMs);
+  NombrarCierreDelMensaje(QString::fromUtf8(kCierreDelMensaje));
 }
 
 void Tray::Revisar() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +23,12 @@ class Tray final : public QObject {
 
   // El texto de una orden; el menú de la ventana usa el mismo.
   static QString TextoOrden(Orden orden);
+  // El nombre de objeto de su acción, en los dos menús.
+  static QString NombreOrden(Orden orden);
+  // Todas, en el orden del menú del ícono; y las que también están en el menú del clic derecho de la
+  // ventana, en ese mismo orden.
+  static QList<Orden> Ordenes();
+  static QList<Orden> OrdenesDeLaVentana();
 
   explicit Tray(QObject* parent = nullptr);
   ~Tray() override;
@@ -68,5 +75,5 @@ class Tray final : public QObject {
   bool conectado_ = false;
   bool tooltipInterrumpido_ = false;
   bool disponible_;
-  bool avisaLaPlataforma_ = false;  // la de X11 dice cuándo aparece o desaparece la bandeja
+  bool avisaLaPlataforma_ = false;  // dice cuándo aparece o desaparece la bandeja
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes.h"
+
 namespace {
 
 using std::chrono::days;
@@ -166,3 +168,125 @@ TEST(Grafico, CadaBarraEsLaSumaExactaDeLoQueMuestranSusFilas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Una barra de $ 1,00 por conexión en los días (índices) que se dan, con el «ahora» de diciembre.
+GraficoGastos ConConexiones(std::initializer_list<int> dias) {
+  std::vector<RegistroSesion> filas;
+  for (const int dia : dias) filas.push_back(Fila(FechaHora{floor<days>(kDiciembre) - days{29 - dia}}, 1.0f));
+  return GraficarGastos(filas, kDiciembre);
+}
+
+}  // namespace
+
+// Bajo cada día su número; el mes, bajo el primero y donde empieza uno. Bajo cada mes su nombre; el
+// año, bajo el primero y en enero.
+TEST(Grafico, LasEtiquetasDicenElDiaYElMesDondeEmpieza) {
+  const RegionalArgentina regional;
+  const GraficoGastos g = GraficarGastos({}, kEnero);  // del 5 de diciembre al 3 de enero
+  const std::vector<EtiquetaBarra> dias = EtiquetarBarras(g.dias, false, regional);
+  ASSERT_EQ(dias.size(), kDiasDelGrafico);
+  EXPECT_EQ(dias[0].arriba, "5");
+  EXPECT_EQ(dias[0].abajo, "dic 2026");
+  EXPECT_EQ(dias[1].arriba, "6");
+  EXPECT_EQ(dias[1].abajo, "");
+  EXPECT_EQ(dias[26].arriba, "31");
+  EXPECT_EQ(dias[27].arriba, "1");
+  EXPECT_EQ(dias[27].abajo, "ene 2027");
+  EXPECT_EQ(dias[29].arriba, "3");
+  std::size_t marcas = 0;
+  for (const EtiquetaBarra& e : dias) marcas += e.abajo.empty() ? 0 : 1;
+  EXPECT_EQ(marcas, 2u);
+
+  const std::vector<EtiquetaBarra> meses = EtiquetarBarras(g.meses, true, regional);  // febrero a enero
+  ASSERT_EQ(meses.size(), kMesesDelGrafico);
+  EXPECT_EQ(meses[0].arriba, "feb");
+  EXPECT_EQ(meses[0].abajo, "2026");
+  EXPECT_EQ(meses[1].abajo, "");
+  EXPECT_EQ(meses[10].arriba, "dic");
+  EXPECT_EQ(meses[11].arriba, "ene");
+  EXPECT_EQ(meses[11].abajo, "2027");
+}
+
+TEST(Grafico, ElDetalleDeUnaBarraDiceElPeriodoElGastoYLasConexiones) {
+  const RegionalArgentina regional;
+  const GraficoGastos g = ConConexiones({27, 29, 29, 29});
+  struct Caso {
+    const BarraGasto& barra;
+    bool porMes;
+    const char* periodo;
+    const char* gasto;
+  };
+  const Caso casos[] = {
+      {g.dias[29], false, "martes, 22 de diciembre de 2026", "$ 3,00, 3 conexiones"},
+      {g.dias[27], false, "domingo, 20 de diciembre de 2026", "$ 1,00, 1 conexión"},
+      {g.dias[28], false, "lunes, 21 de diciembre de 2026", "$ 0,00, sin conexiones"},
+      {g.meses[11], true, "diciembre de 2026", "$ 4,00, 4 conexiones"},
+  };
+  for (const Caso& c : casos) {
+    const DetalleBarra detalle = DetallarBarra(c.barra, c.porMes, regional);
+    EXPECT_EQ(detalle.periodo, c.periodo);
+    EXPECT_EQ(detalle.gasto, c.gasto) << c.periodo;
+  }
+}
+
+TEST(Grafico, LaDescripcionDiceElPeriodoLaBarraMasAltaYElTotal) {
+  const RegionalArgentina regional;
+  const GraficoGastos g = ConConexiones({3, 27, 27, 29});
+  EXPECT_EQ(DescribirGrafico(g.dias, false, regional),
+            "Los últimos 30 días, del lunes, 23 de noviembre de 2026 al martes, 22 de diciembre de 2026. "
+            "El día más alto: domingo, 20 de diciembre de 2026, con $ 2,00. En total: $ 4,00 en 4 conexiones.");
+  EXPECT_EQ(DescribirGrafico(g.meses, true, regional),
+            "Los últimos 12 meses, de enero de 2026 a diciembre de 2026. "
+            "El mes más alto: diciembre de 2026, con $ 3,00. En total: $ 4,00 en 4 conexiones.");
+  // Entre dos iguales, la más reciente.
+  const GraficoGastos empate = ConConexiones({10, 20});
+  EXPECT_NE(DescribirGrafico(empate.dias, false, regional).find("El día más alto: domingo, 13 de diciembre"),
+            std::string::npos);
+  EXPECT_EQ(DescribirGrafico(GraficarGastos({}, kDiciembre).dias, false, regional),
+            "Los últimos 30 días, del lunes, 23 de noviembre de 2026 al martes, 22 de diciembre de 2026. "
+            "Sin conexiones en ese período.");
+  // Un total que no cabe en centavos se dice aproximado, nunca «inf».
+  const std::vector<RegistroSesion> enormes{Fila(kDiciembre, 3e38f), Fila(kDiciembre - days{1}, 3e38f)};
+  const std::string enorme = DescribirGrafico(GraficarGastos(enormes, kDiciembre).dias, false, regional);
+  EXPECT_EQ(enorme.find("inf"), std::string::npos) << enorme;
+  EXPECT_NE(enorme.find("en 2 conexiones."), std::string::npos) << enorme;
+}
+
+// Antes de la primera conexión (sin archivo o vacío) el gráfico abre sin cuadro y con un renglón
+// que lo explica; un archivo que no se pudo leer sigue teniendo su aviso.
+TEST(Grafico, SinConexionesTodaviaUnRenglonYNingunAviso) {
+  LecturaRegistros falta;
+  falta.falta = true;
+  LecturaRegistros vacio;
+  LecturaRegistros ilegible;
+  ilegible.error = "Permiso denegado";
+  LecturaRegistros conLineasMalas;
+  conLineasMalas.lineasIlegibles = 1;
+  conLineasMalas.primeraIlegible = 2;
+  const GraficoGastos sinBarras = GraficarGastos({}, kDiciembre);
+  const std::vector<RegistroSesion> viejas{Fila(CrearFechaHora(2020, 1, 1), 1.0f)};
+  const GraficoGastos conViejas = GraficarGastos(viejas, kDiciembre);
+  const std::string todavia = "Todavía no hay conexiones registradas: cada conexión que cueste algo aparecerá aquí.";
+  struct Caso {
+    const char* nombre;
+    const LecturaRegistros& lectura;
+    bool hayFilas;
+    const GraficoGastos& grafico;
+    std::string renglon;
+    std::string aviso;
+  };
+  const Caso casos[] = {
+      {"sin archivo", falta, false, sinBarras, todavia, ""},
+      {"vacío", vacio, false, sinBarras, todavia, ""},
+      {"solo viejas", vacio, true, conViejas, "No hubo conexiones en los últimos 12 meses.", ""},
+      {"con barras", vacio, true, ConConexiones({29}), "", ""},
+      {"ilegible", ilegible, false, sinBarras, "", "No se pudo leer el archivo activity.log: Permiso denegado."},
+      {"líneas malas", conLineasMalas, false, sinBarras, "", "Una línea de activity.log no se pudo leer (la línea 2)."},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(RenglonDelGrafico(c.lectura, c.hayFilas, c.grafico), c.renglon) << c.nombre;
+    EXPECT_EQ(AvisoDelGrafico(c.lectura, c.hayFilas), c.aviso) << c.nombre;
+  }
+}

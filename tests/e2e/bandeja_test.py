@@ -94,7 +94,7 @@ class BandejaTest(EndToEndTest):
             self.assertEqual(menu(programa), [(nombre, True) for nombre in MENU])
 
             # Con la ventana oculta, todo desde el ícono.
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             antes = pasos.ahora()
             programa.pick('Conectar')
@@ -116,7 +116,7 @@ class BandejaTest(EndToEndTest):
             programa.main_window()
             conectado = pasos.ahora() + datetime.timedelta(seconds=1)
             pasos.esperar_medido(programa, 61, 75)
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             eventos = escritorio.events()
             desde = eventos.mark()
@@ -125,6 +125,8 @@ class BandejaTest(EndToEndTest):
             texto = mensaje_de_corte(eventos, desde)
             dicho = texto.name
             self.assertRegex(dicho, r'^Conectado durante:00:01:0\d\nGastado hasta el momento:\$0,01$')
+            # Su cruz de cierre tiene un nombre para un lector de pantalla.
+            self.assertEqual([n.name for n in texto.parent.children if n.role == 'push button'], ['Cerrar el aviso'])
             wait_for(lambda: luz(programa) == 0, 10, 'que se apague la luz del ícono')
             # La ventana sigue oculta hasta que se la pide: un clic en el mensaje.
             self.assertFalse([w for w in programa.windows() if w.name == 'Cronotasa'])
@@ -170,7 +172,7 @@ class BandejaTest(EndToEndTest):
         with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
             programa = Program(escritorio, carpeta).start()
             programa.main_window()
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             programa.pick('Gráfico de gastos…')
             grafico = programa.window(titulo)
@@ -220,7 +222,7 @@ class BandejaTest(EndToEndTest):
             programa.pick('Cambiar precios…')
         else:
             menu = self.menu_de_la_ventana(programa)
-            self.assertEqual(programa.menu_items(menu), [('Cambiar precios…', True), ('Gráfico de gastos…', True)])
+            self.assertEqual(programa.menu_items(menu), [('Gráfico de gastos…', True), ('Cambiar precios…', True)])
             programa.desktop.click_node(menu.one('menu item', 'Cambiar precios…'))
         for pregunta, propuesta, respuesta in zip((ALTA, BAJA), propuestas, respuestas):
             caja = pasos.pregunta_de_precio(programa, pregunta)
@@ -262,7 +264,7 @@ class BandejaTest(EndToEndTest):
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
             self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
-                             [('Cambiar precios…', False), ('Gráfico de gastos…', True)])
+                             [('Gráfico de gastos…', True), ('Cambiar precios…', False)])
             escritorio.key('Escape')
             self.assertNotIn('Cambiar precios…', responden(menu(programa)))
             programa.click_label('Cortar')
@@ -287,8 +289,8 @@ class BandejaTest(EndToEndTest):
             [ventana] = wait_for(lambda: programa.x_windows('Cronotasa'), 10, 'la ventana principal en el servidor X')
             pasos.conectar(programa)
             pasos.esperar_medido(programa, 2, 10)
-            # Sin área, "_" la minimiza a la barra de tareas.
-            programa.click_label('_')
+            # Sin área, "_" la minimiza a la barra de tareas, y así lo nombra para un lector de pantalla.
+            programa.click_label(pasos.MINIMIZAR)
             wait_for(lambda: '_NET_WM_STATE_HIDDEN' in escritorio.window_state(ventana), 10, 'la ventana minimizada')
             self.assertNotIn('_NET_WM_STATE_DEMANDS_ATTENTION', escritorio.window_state(ventana))
             eventos = escritorio.events()

@@ -243,6 +243,10 @@ class Node:
         return str(self._prop(ACCESSIBLE, 'Name'))
 
     @property
+    def description(self):
+        return str(self._prop(ACCESSIBLE, 'Description'))
+
+    @property
     def role(self):
         return str(self._call(ACCESSIBLE, 'GetRoleName'))
 

@@ -13,6 +13,11 @@ PRECIOS = b'0.0125,0.0118\r\n'
 ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
 BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
+# "_" y "X" dicen eso en pantalla; para un lector de pantalla, lo que hacen.
+OCULTAR = 'Ocultar en el área de notificación'
+MINIMIZAR = 'Minimizar a la barra de tareas'  # "_" donde no hay área de notificación
+CERRAR_X = 'Cerrar Cronotasa'
+
 PERVINCA = (0x80, 0x80, 0xFF)  # el texto de un comando que responde
 GRIS = (0x80, 0x80, 0x80)      # el de uno que no
 

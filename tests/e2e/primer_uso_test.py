@@ -63,7 +63,7 @@ class PrimerUsoTest(EndToEndTest):
             self.assertEqual((x, y), (SCREEN[0] // 2 - ancho // 2, SCREEN[1] // 2 - alto // 2))
             etiquetas = [e.name for e in ventana.walk() if e.role in ('label', 'push button')]
             for texto in ('Conectado durante:', 'Gastado hasta el momento:', 'Conectar', 'Cortar', 'Informe',
-                          'Cerrar', '_', 'X'):
+                          'Cerrar', pasos.OCULTAR, pasos.CERRAR_X):
                 self.assertIn(texto, etiquetas)
             self.assertNotIn('sensitive', programa.label('Informe').states)
             self.assertEqual(programa.tooltip(), 'Cronotasa (Desconectado)')

@@ -53,7 +53,7 @@ class RegistroPerdidoTest(EndToEndTest):
             conexion = pasos.conectar(programa)
             pasos.esperar_medido(programa, 2, 10)
             self.pedir_cierre_conectado(programa, 'Cerrar')
-            self.pedir_cierre_conectado(programa, 'X')
+            self.pedir_cierre_conectado(programa, pasos.CERRAR_X)
 
             pasos.esperar_medido(programa, 61, 75)
             antes = pasos.ahora()

@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pasos
 from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
 
-COMANDOS = ['Conectar', 'Cortar', 'Informe', 'Cerrar', '_', 'X']
+COMANDOS = ['Conectar', 'Cortar', 'Informe', 'Cerrar', pasos.OCULTAR, pasos.CERRAR_X]
 BLANCO = (0xFF, 0xFF, 0xFF)
 EVENTOS = ('object:property-change:accessible-name', 'object:state-changed:sensitive', 'focus:')
 FILAS = 300
@@ -57,7 +57,8 @@ class TecladoTest(EndToEndTest):
             programa = Program(escritorio, carpeta).start()
             ventana = programa.main_window()
 
-            # Para un lector de pantalla, seis botones con sus textos, y los dos textos del medidor.
+            # Para un lector de pantalla, seis botones con sus textos ("_" y "X", con lo que hacen), y los dos
+            # textos del medidor.
             botones = ventana.find('push button')
             self.assertEqual([b.name for b in botones], COMANDOS)
             for boton in botones:
@@ -82,11 +83,11 @@ class TecladoTest(EndToEndTest):
             for nombre in ('Conectar', 'Informe', 'Cerrar'):
                 self.assertEqual(self.blancos(programa, nombre), 0, nombre)
             # En el orden en que se leen, y de vuelta.
-            for siguiente in ['Informe', 'Cerrar', '_', 'X', 'Conectar']:
+            for siguiente in ['Informe', 'Cerrar', pasos.OCULTAR, pasos.CERRAR_X, 'Conectar']:
                 self.tab(programa, 'Tab', siguiente)
-            for anterior in ['X', '_', 'Cerrar']:
+            for anterior in [pasos.CERRAR_X, pasos.OCULTAR, 'Cerrar']:
                 self.tab(programa, 'shift+Tab', anterior)
-            for siguiente in ['_', 'X', 'Conectar']:
+            for siguiente in [pasos.OCULTAR, pasos.CERRAR_X, 'Conectar']:
                 self.tab(programa, 'Tab', siguiente)
             wait_for(lambda: self.blancos(programa, 'Conectar') > 40, 10, 'la marca del foco en "Conectar"')
             self.assertEqual(self.blancos(programa, 'Cortar'), 0)
@@ -172,6 +173,42 @@ class TecladoTest(EndToEndTest):
         self.assertEqual([c.name for c in cajas], ['Gasto de hoy:', 'Gasto semanal:', 'Gasto mensual:', 'Gasto total:'])
         self.assertTrue(all(c.text.startswith('$ ') for c in cajas), [c.text for c in cajas])
 
+    def test_el_menu_de_la_ventana_con_el_teclado(self):
+        '''Mayúsculas+F10 y la tecla de menú abren el menú de la ventana junto al comando que tiene el
+        foco, con sus órdenes en el orden del menú del ícono; se elige con las flechas y Enter.'''
+        carpeta = self.preparar()
+        with Desktop(self.path('escritorio'), events=('object:state-changed:showing',)) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            ventana = programa.main_window()
+            x, y, _, _ = ventana.extents
+            escritorio.click(x + 150, y + 30)
+            wait_for(lambda: 'active' in ventana.states, 10, 'que la ventana tome el teclado')
+            self.tab(programa, 'Tab', 'Cortar')
+            self.tab(programa, 'Tab', 'Informe')
+            ordenes = [('Gráfico de gastos…', True), ('Cambiar precios…', True)]
+            for tecla in ('shift+F10', 'Menu'):
+                menu = programa.popup(lambda t=tecla: escritorio.key(t))
+                self.assertEqual(programa.menu_items(menu), ordenes, tecla)
+                # Junto al comando con el foco.
+                ix, iy, iw, ih = programa.command('Informe').extents
+                mx, my, _, _ = menu.extents
+                self.assertTrue(ix <= mx <= ix + iw and iy <= my <= iy + ih, (tecla, menu.extents))
+                escritorio.key('Escape')
+                wait_for(lambda m=menu: 'showing' not in m.states, 10, 'que se cierre el menú')
+                self.assertEqual(programa.focused(), ['Informe'])
+
+            # El mismo orden en el menú del ícono.
+            del_icono = programa.menu_items(programa.tray_menu())
+            escritorio.key('Escape')
+            self.assertEqual([o for o in del_icono if o[0] in dict(ordenes)], ordenes)
+
+            # Con las flechas y Enter, "Gráfico de gastos…".
+            menu = programa.popup(lambda: escritorio.key('shift+F10'))
+            escritorio.key('Down', 'Return')
+            programa.window('Cronotasa: Gráfico de gastos')
+            escritorio.key('Escape')
+            programa.no_window('Cronotasa: Gráfico de gastos')
+
     def test_la_ventana_se_mueve_arrastrando_el_fondo(self):
         carpeta = self.preparar()
         with Desktop(self.path('escritorio')) as escritorio:
@@ -196,7 +233,7 @@ class TecladoTest(EndToEndTest):
             self.assertEqual([w.name for w in programa.windows()], ['Cronotasa'])
 
             # Oculta y vuelta desde el ícono, aparece donde se la dejó.
-            programa.click_label('_')
+            programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
             ix, iy, iw, ih = programa.tray_icon()
             escritorio.click(ix + iw // 2, iy + ih // 2)

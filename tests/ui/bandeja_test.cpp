@@ -2,11 +2,13 @@
 // frmMain con un área de notificación de verdad (trayer en un Xvfb propio): ocultar, volver, y
 // qué pasa cuando el área desaparece o reaparece mientras el programa corre.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -236,6 +238,11 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   Banco b;
   b.Arrancar();
   QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  // Para un lector de pantalla, "_" dice adónde va la ventana.
+  auto nombreDeOcultar = [&b] {
+    return QAccessible::queryAccessibleInterface(b.Etiqueta("lblControlMin"))->text(QAccessible::Name);
+  };
+  QCOMPARE(nombreDeOcultar(), QStringLiteral("Ocultar en el área de notificación"));
   b.Clic("lblControlMin");
   QVERIFY(!b.ventana->isVisible());
 
@@ -243,6 +250,7 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   x_.StopTray();
   QTRY_VERIFY_WITH_TIMEOUT(b.ventana->isVisible(), 10000);
   QCOMPARE(b.ventana->windowType(), Qt::Window);
+  QCOMPARE(nombreDeOcultar(), QStringLiteral("Minimizar a la barra de tareas"));
   b.Clic("lblControlMin");
   QVERIFY(b.ventana->isMinimized());
   QVERIFY(!b.ventana->isHidden());
@@ -250,6 +258,7 @@ void BandejaTest::areaQueDesapareceYReaparece() {
   // Con el área de vuelta, "_" oculta otra vez y deja la barra de tareas.
   QVERIFY(x_.StartTray());
   QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+  QTRY_COMPARE(nombreDeOcultar(), QStringLiteral("Ocultar en el área de notificación"));
   b.Clic("lblControlMin");
   QVERIFY(b.ventana->isHidden());
   QCOMPARE(b.ventana->windowType(), Qt::Tool);
@@ -429,6 +438,12 @@ void BandejaTest::avisoCuandoLaLineaSeCortaSola() {
   QCOMPARE(b.Etiqueta("lblGasto")->text(), QStringLiteral("Gastado hasta el momento:$0,01"));
   QVERIFY(!b.ventana->isVisible());
   QVERIFY(b.dialogos.mensajes.empty());
+  // Su cruz de cierre tiene un nombre para un lector de pantalla.
+  QStringList cierres;
+  for (QPushButton* boton : MensajeALaVista()->findChildren<QPushButton*>()) {
+    cierres << QAccessible::queryAccessibleInterface(boton)->text(QAccessible::Name);
+  }
+  QCOMPARE(cierres, QStringList({"Cerrar el aviso"}));
 
   // Un clic en el mensaje trae la ventana.
   QWidget* mensaje = MensajeALaVista();

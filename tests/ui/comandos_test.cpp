@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "banco.h"
@@ -50,6 +51,7 @@ class ComandosTest : public QObject {
   void espacioYEnterComoUnClic();
   void marcaDelFocoSoloConElTeclado();
   void unClicNoMueveElFoco();
+  void mayusculasF10AbreElMenuComoLaTeclaDeMenu();
   void botonesParaLosLectoresDePantalla();
   void tiempoYGastoSonTextosQueSiguenAlMedidor();
   void arrastrarElFondoMueveLaVentana();
@@ -190,10 +192,45 @@ void ComandosTest::unClicNoMueveElFoco() {
   for (const char* nombre : kOrden) QCOMPARE(b.Etiqueta(nombre)->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
+// Las dos teclas de menú abren el de la ventana junto al comando que tiene el foco, con las órdenes en
+// el orden del menú del ícono; F10 solo, o con Ctrl, no.
+void ComandosTest::mayusculasF10AbreElMenuComoLaTeclaDeMenu() {
+  Banco b;
+  ArrancarActiva(b);
+  b.Etiqueta("lblInforme")->setFocus();
+  struct Caso {
+    const char* nombre;
+    Qt::Key tecla;
+    Qt::KeyboardModifiers modificadores;
+    bool abre;
+  };
+  const Caso casos[] = {
+      {"Mayúsculas+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+      {"F10", Qt::Key_F10, Qt::NoModifier, false},
+      {"Ctrl+Mayúsculas+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false},
+  };
+  for (const Caso& caso : casos) {
+    Tecla(caso.tecla, caso.modificadores);
+    auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
+    const bool abierto = menu && menu->isVisible();
+    QVERIFY2(abierto == caso.abre, caso.nombre);
+    if (!abierto) continue;
+    QStringList ordenes;
+    for (QAction* accion : menu->actions()) ordenes << accion->text();
+    QCOMPARE(ordenes, QStringList({"Gráfico de gastos…", "Cambiar precios…"}));
+    // Sobre "Informe", que tiene el foco.
+    QVERIFY2(b.Etiqueta("lblInforme")->rect().contains(b.Etiqueta("lblInforme")->mapFromGlobal(menu->pos())),
+             caso.nombre);
+    menu->hide();
+  }
+}
+
 void ComandosTest::botonesParaLosLectoresDePantalla() {
   Banco b(true, false);
   ArrancarActiva(b);
-  const QStringList textos{"Conectar", "Cortar", "Informe", "Cerrar", "_", "X"};
+  // "_" y "X" con un nombre que dice lo que hacen; sin área de notificación, "_" minimiza.
+  const QStringList textos{"Conectar",        "Cortar", "Informe", "Cerrar", "Minimizar a la barra de tareas",
+                           "Cerrar Cronotasa"};
   for (int i = 0; i < 6; ++i) {
     QAccessibleInterface* boton = QAccessible::queryAccessibleInterface(b.Etiqueta(kOrden[i]));
     QVERIFY(boton);

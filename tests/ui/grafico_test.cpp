@@ -9,7 +9,6 @@
 #include <QAccessibleTableInterface>
 #include <QAction>
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -17,6 +16,7 @@
 #include <QChartView>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -26,12 +26,14 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <cmath>
 #include <vector>
 
 #include "banco.h"
 #include "frm_grafico.h"
 #include "registro.h"
 #include "tray.h"
+#include "vista_barras.h"
 
 namespace {
 
@@ -89,13 +91,19 @@ QBarSet* BarrasDe(frmGrafico* grafico, const char* vista) {
   return barras && barras->count() == 1 ? barras->barSets().front() : nullptr;
 }
 
-QStringList Categorias(frmGrafico* grafico, const char* vista) {
-  QChart* chart = grafico->findChild<QChartView*>(QLatin1String(vista))->chart();
-  const auto ejes = chart->axes(Qt::Horizontal);
-  auto* eje = ejes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(ejes.front());
-  return eje ? eje->categories() : QStringList();
+VistaDeBarras* Vista(frmGrafico* grafico, const char* vista) {
+  return grafico->findChild<VistaDeBarras*>(QLatin1String(vista));
 }
 
+// Los nombres bajo cada barra y, donde empieza un mes o un año, el de abajo.
+QStringList Nombres(frmGrafico* grafico, const char* vista) {
+  QStringList nombres;
+  VistaDeBarras* barras = Vista(grafico, vista);
+  for (int i = 0; i < barras->Cantidad(); ++i) {
+    nombres << barras->Barra(i).arriba + (barras->Barra(i).abajo.isEmpty() ? QString() : u'/' + barras->Barra(i).abajo);
+  }
+  return nombres;
+}
 QStringList MarcasDelEje(frmGrafico* grafico, const char* vista) {
   QChart* chart = grafico->findChild<QChartView*>(QLatin1String(vista))->chart();
   const auto ejes = chart->axes(Qt::Vertical);
@@ -125,7 +133,11 @@ class GraficoTest : public QObject {
   void cleanup();
   void barrasComoLasCifrasDelNucleo();
   void detalleAlPasarSobreUnaBarra();
+  void nombresDerechosTantosComoQuepan();
   void tablaParaLectoresDePantalla();
+  void barrasParaLectoresDePantallaYElTeclado();
+  void antesDeLaPrimeraConexion_data();
+  void antesDeLaPrimeraConexion();
   void unaSolaVentanaYEscapeLaCierra();
   void avisosDeLectura_data();
   void avisosDeLectura();
@@ -169,15 +181,16 @@ void GraficoTest::barrasComoLasCifrasDelNucleo() {
   QCOMPARE(dias->at(28), 0.0);  // el lunes sin conexiones: su barra está, vacía
   QCOMPARE(dias->at(29), 0.15);
 
-  const QStringList nombresDeMeses = Categorias(grafico, "graficoMeses");
+  const QStringList nombresDeMeses = Nombres(grafico, "graficoMeses");
   QCOMPARE(nombresDeMeses.size(), 12);
-  QCOMPARE(nombresDeMeses.front(), QStringLiteral("ene 2026"));
-  QCOMPARE(nombresDeMeses.back(), QStringLiteral("dic 2026"));
-  const QStringList nombresDeDias = Categorias(grafico, "graficoDias");
+  QCOMPARE(nombresDeMeses.front(), QStringLiteral("ene/2026"));
+  QCOMPARE(nombresDeMeses.at(1), QStringLiteral("feb"));
+  QCOMPARE(nombresDeMeses.back(), QStringLiteral("dic"));
+  const QStringList nombresDeDias = Nombres(grafico, "graficoDias");
   QCOMPARE(nombresDeDias.size(), 30);
-  QCOMPARE(nombresDeDias.front(), QStringLiteral("lun 23"));
-  QCOMPARE(nombresDeDias.at(28), QStringLiteral("lun 21"));
-  QCOMPARE(nombresDeDias.back(), QStringLiteral("mar 22"));
+  QCOMPARE(nombresDeDias.front(), QStringLiteral("23/nov 2026"));
+  QCOMPARE(nombresDeDias.at(8), QStringLiteral("1/dic 2026"));
+  QCOMPARE(nombresDeDias.back(), QStringLiteral("22"));
   // El eje de importes, desde cero, escrito como las cifras del informe.
   const QStringList marcas = MarcasDelEje(grafico, "graficoMeses");
   QVERIFY(marcas.size() >= 3);
@@ -209,18 +222,54 @@ void GraficoTest::detalleAlPasarSobreUnaBarra() {
     pestanas->setCurrentIndex(caso.pestana);
     auto* vista = grafico->findChild<QChartView*>(QLatin1String(caso.vista));
     QVERIFY(QTest::qWaitForWindowExposed(vista->window()));
-    QBarSet* valores = BarrasDe(grafico, caso.vista);
-    // El puntero sobre la mitad de la barra (o sobre su base, si está vacía).
-    const QPointF punto = vista->chart()->mapToPosition(QPointF(caso.barra, valores->at(caso.barra) / 2));
-    const QPoint enLaVista = vista->mapFromScene(punto);
+    // El puntero en la columna de la barra, aunque esté vacía.
+    const QPoint enLaVista = Vista(grafico, caso.vista)->Columna(caso.barra).center();
     QTest::mouseMove(vista->viewport(), QPoint(0, 0));
     QTest::mouseMove(vista->viewport(), enLaVista);
-    if (valores->at(caso.barra) == 0) {
-      // Una barra de alto cero no tiene dónde posar el puntero: su detalle es el de la señal.
-      emit valores->hovered(true, caso.barra);
-    }
     QTRY_COMPARE(QToolTip::text(), caso.detalle);
     QToolTip::hideText();
+  }
+}
+
+// A cualquier ancho, los nombres bajo las barras se leen derechos, sin pisarse ni salirse: todos
+// si caben, y si no, uno de cada tantos contando desde hoy, que siempre está; los meses, siempre.
+void GraficoTest::nombresDerechosTantosComoQuepan() {
+  Banco b;
+  Preparar(b);
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  grafico->findChild<QTabWidget*>(QStringLiteral("pestanas"))->setCurrentIndex(1);
+  VistaDeBarras* dias = Vista(grafico, "graficoDias");
+  struct Caso {
+    int ancho;
+    int minimoDeDias;
+    int maximoDeDias;
+  };
+  const Caso casos[] = {{600, 10, 20}, {grafico->minimumWidth(), 6, 15}, {1400, 30, 30}};
+  for (const Caso& caso : casos) {
+    grafico->resize(caso.ancho, grafico->height());
+    QTRY_COMPARE(grafico->width(), caso.ancho);
+    QCoreApplication::processEvents();
+    const auto vistas = dias->EtiquetasALaVista();
+    int numeros = 0;
+    QStringList textos;
+    for (std::size_t i = 0; i < vistas.size(); ++i) {
+      textos << vistas[i].texto;
+      numeros += vistas[i].texto.front().isDigit() ? 1 : 0;
+      QVERIFY2(dias->viewport()->rect().contains(vistas[i].lugar.toAlignedRect()), qPrintable(vistas[i].texto));
+      QVERIFY2(vistas[i].lugar.height() < vistas[i].lugar.width() * 3, "derechos");
+      for (std::size_t j = i + 1; j < vistas.size(); ++j) {
+        QVERIFY2(!vistas[i].lugar.intersects(vistas[j].lugar), qPrintable(vistas[i].texto + " y " + vistas[j].texto));
+      }
+    }
+    QVERIFY2(numeros >= caso.minimoDeDias && numeros <= caso.maximoDeDias, qPrintable(textos.join(u' ')));
+    QVERIFY2(textos.contains(QStringLiteral("22")), qPrintable(textos.join(u' ')));
+    QVERIFY2(textos.contains(QStringLiteral("nov 2026")) && textos.contains(QStringLiteral("dic 2026")),
+             qPrintable(textos.join(u' ')));
+    // Bajo su barra: el de hoy, bajo la última columna.
+    for (const auto& vista : vistas) {
+      if (vista.texto == u"22") QVERIFY(std::abs(vista.lugar.center().x() - dias->Columna(29).center().x()) <= 1);
+    }
   }
 }
 
@@ -264,6 +313,76 @@ void GraficoTest::tablaParaLectoresDePantalla() {
   QCOMPARE(QAccessible::queryAccessibleInterface(vista)->text(QAccessible::Name), QStringLiteral("Gastos por mes"));
 }
 
+// Cada gráfico, para un lector de pantalla: una lista con nombre y una descripción que dice el
+// período, la barra más alta y el total, con un elemento por barra; con el foco, las flechas van de
+// barra en barra, que se marca, muestra su detalle y le avisa al lector.
+void GraficoTest::barrasParaLectoresDePantallaYElTeclado() {
+  Banco b;
+  Preparar(b);
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  QVERIFY(QTest::qWaitForWindowActive(grafico));
+  struct Caso {
+    const char* vista;
+    int pestana;
+    const char* nombre;
+    const char* descripcion;
+    const char* ultima;
+    const char* anterior;
+  };
+  const Caso casos[] = {
+      {"graficoMeses", 0, "Gastos por mes",
+       "Los últimos 12 meses, de enero de 2026 a diciembre de 2026. El mes más alto: diciembre de 2026, con $ 0,47. "
+       "En total: $ 1,17 en 6 conexiones. Las mismas cifras están en la pestaña \"Tabla\".",
+       "diciembre de 2026: $ 0,47, 3 conexiones", "noviembre de 2026: $ 0,30, 2 conexiones"},
+      {"graficoDias", 1, "Gastos por día",
+       "Los últimos 30 días, del lunes, 23 de noviembre de 2026 al martes, 22 de diciembre de 2026. El día más alto: "
+       "domingo, 20 de diciembre de 2026, con $ 0,32. En total: $ 0,62 en 4 conexiones. Las mismas cifras están en "
+       "la pestaña \"Tabla\".",
+       "martes, 22 de diciembre de 2026: $ 0,15, 1 conexión", "lunes, 21 de diciembre de 2026: $ 0,00, sin conexiones"},
+  };
+  auto* pestanas = grafico->findChild<QTabWidget*>(QStringLiteral("pestanas"));
+  for (const Caso& caso : casos) {
+    pestanas->setCurrentIndex(caso.pestana);
+    VistaDeBarras* vista = Vista(grafico, caso.vista);
+    QAccessibleInterface* lista = QAccessible::queryAccessibleInterface(vista);
+    QVERIFY(lista);
+    QCOMPARE(lista->role(), QAccessible::List);
+    QCOMPARE(lista->text(QAccessible::Name), QString::fromUtf8(caso.nombre));
+    QCOMPARE(lista->text(QAccessible::Description), QString::fromUtf8(caso.descripcion));
+    QCOMPARE(lista->childCount(), vista->Cantidad());
+    QAccessibleInterface* ultima = lista->child(lista->childCount() - 1);
+    QVERIFY(ultima);
+    QCOMPARE(ultima->role(), QAccessible::ListItem);
+    QCOMPARE(ultima->text(QAccessible::Name), QString::fromUtf8(caso.ultima));
+    QCOMPARE(ultima->parent(), lista);
+    QCOMPARE(lista->indexOfChild(ultima), lista->childCount() - 1);
+    // Donde está su columna en la pantalla, el lector encuentra la barra.
+    QCOMPARE(lista->childAt(ultima->rect().center().x(), ultima->rect().center().y()), ultima);
+
+    // Con el foco, la primera flecha elige la más reciente; después van de una en una.
+    vista->setFocus();
+    QTRY_VERIFY(vista->hasFocus());
+    QTest::keyClick(vista, Qt::Key_Left);
+    QCOMPARE(vista->Elegida(), vista->Cantidad() - 1);
+    QVERIFY(ultima->state().focused && ultima->state().selected);
+    QCOMPARE(lista->focusChild(), ultima);
+    QTest::keyClick(vista, Qt::Key_Left);
+    QCOMPARE(lista->focusChild()->text(QAccessible::Name), QString::fromUtf8(caso.anterior));
+    QVERIFY(!ultima->state().focused);
+    QCOMPARE(QToolTip::text(), QString(caso.anterior).replace(QStringLiteral(": "), QStringLiteral("\n")));
+    QTest::keyClick(vista, Qt::Key_Home);
+    QCOMPARE(vista->Elegida(), 0);
+    QTest::keyClick(vista, Qt::Key_Left);
+    QCOMPARE(vista->Elegida(), 0);
+    QTest::keyClick(vista, Qt::Key_End);
+    QCOMPARE(vista->Elegida(), vista->Cantidad() - 1);
+    QTest::keyClick(vista, Qt::Key_Right);
+    QCOMPARE(vista->Elegida(), vista->Cantidad() - 1);
+    QToolTip::hideText();
+  }
+}
+
 void GraficoTest::unaSolaVentanaYEscapeLaCierra() {
   Banco b;
   Preparar(b);
@@ -301,8 +420,6 @@ void GraficoTest::avisosDeLectura_data() {
   QTest::addColumn<QString>("como");
   QTest::addColumn<QString>("aviso");
   QTest::addColumn<int>("conexionesDeHoy");
-  QTest::newRow("falta") << "falta"
-                         << "No se encontró el archivo activity.log." << 0;
   QTest::newRow("una ilegible")
       << "basura"
       << "Una línea de activity.log no se pudo leer (la línea 1); el gráfico muestra las demás." << 1;
@@ -339,6 +456,38 @@ void GraficoTest::avisosDeLectura() {
   // Las barras están, con lo que se pudo leer.
   QCOMPARE(grafico->Barras().dias.back().conexiones, static_cast<std::size_t>(conexionesDeHoy));
   QCOMPARE(BarrasDe(grafico, "graficoDias")->count(), 30);
+}
+
+// Sin activity.log o con uno vacío: sin cuadro, con las barras vacías y un renglón que lo dice.
+void GraficoTest::antesDeLaPrimeraConexion_data() {
+  QTest::addColumn<bool>("conArchivo");
+  QTest::addColumn<QByteArray>("registro");
+  QTest::addColumn<QString>("renglon");
+  const QString todavia =
+      QStringLiteral("Todavía no hay conexiones registradas: cada conexión que cueste algo aparecerá aquí.");
+  QTest::newRow("sin archivo") << false << QByteArray() << todavia;
+  QTest::newRow("vacío") << true << QByteArray() << todavia;
+  QTest::newRow("solo de hace años") << true << QByteArray("#2020-01-01 10:00:00#,#2020-01-01 10:12:00#,12,0.15\r\n")
+                                     << QStringLiteral("No hubo conexiones en los últimos 12 meses.");
+  QTest::newRow("con conexiones") << true << kRegistro << QString();
+}
+
+void GraficoTest::antesDeLaPrimeraConexion() {
+  QFETCH(bool, conArchivo);
+  QFETCH(QByteArray, registro);
+  QFETCH(QString, renglon);
+  Banco b(true, conArchivo);
+  Preparar(b, registro);
+  if (!conArchivo) QVERIFY(QFile::remove(b.Ruta(QStringLiteral("activity.log"))));
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  QCOMPARE(b.dialogos.mensajes.size(), std::size_t{0});
+  auto* linea = grafico->findChild<QLabel*>(QStringLiteral("lblRenglon"));
+  QVERIFY(linea);
+  QCOMPARE(linea->isVisible(), !renglon.isEmpty());
+  if (!renglon.isEmpty()) QCOMPARE(linea->text(), renglon);
+  QCOMPARE(BarrasDe(grafico, "graficoDias")->count(), 30);
+  QCOMPARE(BarrasDe(grafico, "graficoMeses")->count(), 12);
 }
 
 // Con otra configuración regional los importes cambian de forma y los nombres siguen en castellano.

@@ -446,7 +446,8 @@ void VentanaPrincipalTest::informeNoModalYUnaSolaVez() {
 
 namespace {
 
-// El clic derecho en un lugar de la ventana; devuelve la acción "Cambiar precios…" del menú que se abre.
+// El clic derecho en un lugar de la ventana; devuelve la acción "Cambiar precios…" del menú que se abre,
+// si sus órdenes están en el orden del menú del ícono.
 QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, donde->mapToGlobal(lugar));
   QApplication::sendEvent(donde, &clic);
@@ -455,8 +456,13 @@ QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   QStringList ordenes;
   for (QAction* accion : menu->actions()) ordenes << accion->text();
   menu->hide();
-  if (ordenes != QStringList({"Cambiar precios…", "Gráfico de gastos…"})) return nullptr;
-  return menu->actions().constFirst();
+  // En el mismo orden que en el menú del ícono.
+  QStringList delIcono;
+  for (QAction* accion : b.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu()->actions()) {
+    if (ordenes.contains(accion->text())) delIcono << accion->text();
+  }
+  if (ordenes != QStringList({"Gráfico de gastos…", "Cambiar precios…"}) || ordenes != delIcono) return nullptr;
+  return menu->findChild<QAction*>(QStringLiteral("CambiarPrecios"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Capturas de las ventanas de verdad en un Xvfb propio, con trayer como área de notificación y
 // openbox para los marcos: la ventana desconectada y conectada, el informe y las dos preguntas de
 // precio; los dos dibujos del ícono, su menú, el mensaje de la línea cortada, la marca del foco, el
-// menú de la ventana, un informe largo y el gráfico de gastos. Escribe los PNG en el directorio que se le da.
+// menú de la ventana, un informe largo y el gráfico de gastos, también vacío. Escribe los PNG en el
+// directorio que se le da.
 
 #include <QApplication>
 #include <QBarSeries>
@@ -191,6 +192,24 @@ void InformeLargo() {
   Capturar(QStringLiteral("informe-largo.png"));
 }
 
+// El gráfico desde el menú de la ventana, ya a la vista; nada si no se abrió.
+QWidget* AbrirGrafico(Banco& b) {
+  const QPoint lugar(150, 30);
+  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
+  QApplication::sendEvent(b.ventana.get(), &clic);
+  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
+  QAction* abrir = menu ? menu->findChild<QAction*>(QStringLiteral("Grafico")) : nullptr;
+  if (!abrir) return nullptr;
+  menu->hide();
+  abrir->trigger();
+  QTest::qWait(100);
+  QWidget* grafico = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == u"frmGrafico" && w->isVisible()) grafico = w;
+  }
+  return grafico && QTest::qWaitForWindowExposed(grafico) ? grafico : nullptr;
+}
+
 // El gráfico de gastos sobre trece meses de uso, con días sin conexiones: las barras por mes, las
 // de cada día con el detalle de una bajo el puntero, y la tabla.
 void Grafico() {
@@ -207,24 +226,9 @@ void Grafico() {
   }
   b.Escribir("activity.log", registro);
   b.Arrancar();
-  const QPoint lugar(150, 30);
-  QContextMenuEvent clic(QContextMenuEvent::Mouse, lugar, b.ventana->mapToGlobal(lugar));
-  QApplication::sendEvent(b.ventana.get(), &clic);
-  auto* menu = b.ventana->findChild<QMenu*>(QStringLiteral("menuVentana"));
-  QAction* abrir = menu ? menu->findChild<QAction*>(QStringLiteral("Grafico")) : nullptr;
-  if (!abrir) {
-    todoBien = false;
-    return;
-  }
-  menu->hide();
-  abrir->trigger();
-  QTest::qWait(100);
-  QWidget* grafico = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == u"frmGrafico" && w->isVisible()) grafico = w;
-  }
+  QWidget* grafico = AbrirGrafico(b);
   auto* pestanas = grafico ? grafico->findChild<QTabWidget*>(QStringLiteral("pestanas")) : nullptr;
-  if (!pestanas || !QTest::qWaitForWindowExposed(grafico)) {
+  if (!pestanas) {
     todoBien = false;
     return;
   }
@@ -244,6 +248,21 @@ void Grafico() {
   QToolTip::hideText();
   pestanas->setCurrentIndex(2);
   Capturar(QStringLiteral("grafico-tabla.png"));
+  grafico->close();
+}
+
+// El gráfico antes de la primera conexión, sin activity.log: vacío, con su renglón y sin aviso.
+void GraficoVacio() {
+  Banco b(true, false);
+  b.Arrancar();
+  QWidget* grafico = AbrirGrafico(b);
+  auto* pestanas = grafico ? grafico->findChild<QTabWidget*>(QStringLiteral("pestanas")) : nullptr;
+  if (!pestanas) {
+    todoBien = false;
+    return;
+  }
+  pestanas->setCurrentIndex(1);
+  Capturar(QStringLiteral("grafico-vacio.png"));
   grafico->close();
 }
 
@@ -296,6 +315,7 @@ int main(int argc, char** argv) {
     TecladoYMenuDeLaVentana();
     InformeLargo();
     Grafico();
+    GraficoVacio();
     Precios();
   }
   return todoBien ? 0 : 1;
