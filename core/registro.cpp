@@ -231,17 +231,18 @@ void LectorRegistros::Lineas(const char* p, const char* const fin) {
   std::vector<RegistroSesion>& registros = lectura_.registros;
   while (p < fin) {
     ++numero_;
-    RegistroSesion registro;
-    // Una línea del escritor se lee de corrido, sin buscar antes su final; vale si termina ahí.
+    // Una línea del escritor se lee de corrido, sin buscar antes su final, y en su lugar de la lista:
+    // vale si termina ahí; si no, se la quita y decide el camino general.
+    RegistroSesion& registro = registros.emplace_back();
     if (const char* q = LeerFormaDelEscritor(p, fin, registro, dia_); q && (q == fin || EsSalto(*q))) {
       // El largo de una línea cuenta su CR, como en el camino general.
       const auto largo = static_cast<std::size_t>(q - p) + (q < fin && *q == '\r');
       if (largo <= largoMaximo_) {
-        registros.push_back(registro);
         p = TrasElSalto(q, fin);
         continue;
       }
     }
+    registros.pop_back();
 
     const char* salto = BuscarSalto(p, fin);
     std::string_view linea(p, static_cast<std::size_t>(salto - p));
