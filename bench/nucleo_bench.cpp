@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La parte del núcleo al abrir el informe: leer el registro, contra el piso de cualquier lector.
+// La parte del núcleo al abrir el informe: leer el registro, contra el piso de cualquier lector; y
+// el pulso del medidor sin los archivos opcionales y con ellos.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,8 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "conexion.h"
 #include "disco_posix.h"
+#include "estado.h"
+#include "fakes.h"
 #include "generador.h"
+#include "horario.h"
 #include "registro.h"
 
 namespace {
@@ -102,6 +107,48 @@ BENCHMARK(BM_BuscarSaltos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(
 BENCHMARK(BM_LeerYBuscarSaltos)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeerRegistros)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
+// Una vista que no guarda nada: el pulso de cada segundo no debe crecer en memoria.
+struct VistaMuda final : VistaPrincipal {
+  void MostrarTiempo(const std::string& t) override { benchmark::DoNotOptimize(t.data()); }
+  void MostrarGasto(const std::string& t) override { benchmark::DoNotOptimize(t.data()); }
+  void MostrarTooltip(const std::string& t) override { benchmark::DoNotOptimize(t.data()); }
+  void MostrarConectado() override {}
+  void MostrarDesconectado() override {}
+  void DeshabilitarConectar() override {}
+  void DeshabilitarInforme() override {}
+  void HabilitarConectar() override {}
+  void CentrarEnPantalla() override {}
+  void ColocarIcono() override {}
+  void Ocultar() override {}
+  void Mostrar() override {}
+  void AvisarLineaCortada(const std::string&, const std::string&) override {}
+  void AvisarLimite(const std::string&, const std::string&) override {}
+};
+
+// Un segundo medido por iteración, con el núcleo y los falsos: 0 sin horario.cfg ni limite.cfg (el
+// medidor de siempre), 1 con un horario de cuatro líneas, 2 con horario y un límite que avisa.
+void BM_PulsoMedidor(benchmark::State& estadoBench) {
+  Entorno e;
+  EstadoSesion estado;
+  VistaMuda vista;
+  estado.strRutaRegistro = "/prog/activity.log";
+  estado.tarifa = {0.0125f, 0.0118f};
+  if (estadoBench.range(0) >= 1) {
+    estado.horario =
+        LeerTextoHorario("lun-vie 22:00-08:00\nsáb 13:00-24:00\ndom 00:00-24:00\nferiado 2026-12-25\n").horario;
+  }
+  if (estadoBench.range(0) >= 2) estado.limite = {1'000'000'000, AccionLimite::Avisar};
+  e.reloj.ahora = CrearFechaHora(2026, 12, 22, 17, 17, 25);
+  Conectar(estado, vista, e.puertos);
+  for (auto _ : estadoBench) {
+    e.reloj.monotono += std::chrono::milliseconds(1000);
+    PulsoMedidor(estado, vista, e.puertos);
+  }
+  benchmark::DoNotOptimize(estado.sngGasto);
+}
+
 }  // namespace
+
+BENCHMARK(BM_PulsoMedidor)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
 
 BENCHMARK_MAIN();

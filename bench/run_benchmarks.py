@@ -139,6 +139,8 @@ def reader(build, reps, min_time, env):
         read = t['BM_LeerRegistros/%d' % n]
         out[n] = {'ms': read, 'records_per_s': n / read * 1e3,
                   'memchr_ms': t['BM_BuscarSaltos/%d' % n], 'read_memchr_ms': t['BM_LeerYBuscarSaltos/%d' % n]}
+    # El pulso del núcleo, en ns: sin archivos opcionales, con horario.cfg, con horario.cfg y limite.cfg.
+    out['pulso_ns'] = [t['BM_PulsoMedidor/%d' % caso] * 1e6 for caso in range(3)]
     return out
 
 
@@ -185,7 +187,7 @@ def footprint(build, runs, work):
     watcher = os.path.join(build, 'bench', 'vigia_arranque')
     if not os.path.exists(watcher):
         display.close()
-        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup)')
+        raise RuntimeError('no se construyó bench/vigia_arranque: necesita libxdamage-dev (lo instala scripts/setup test)')
     results = {name: [] for name in programs}
     try:
         env = display.env()
@@ -262,6 +264,10 @@ def table(m, r, summary, memory, tick, fp, quick):
     row('Meter: CPU per tick, hidden in the notification area (%.0f s)' % tick['segundos_oculta'],
         '%.3f ms' % tick['ms_por_pulso_oculta'], 'same', '%.1f× the empty timer' % (
             tick['ms_por_pulso_oculta'] / tick['ms_por_pulso_vacio']), '≤ 0.1 ms', tick['ms_por_pulso_oculta'] <= 0.1)
+    sin, horario, limite = r['pulso_ns']
+    rows.append(('Meter core alone (PulsoMedidor with fakes): with horario.cfg ; with horario.cfg and limite.cfg',
+                 '%.0f ns ; %.0f ns' % (horario, limite), 'without the optional files %.0f ns' % sin,
+                 '%.2f× ; %.2f×' % (horario / sin, limite / sin), 'not measurably more', '—'))
     rows.append(('Meter: CPU inside PulsoMedidor per tick (thread time)', '%.3f ms' % tick['ms_dentro_del_pulso'],
                  '—', '—', '—', '—'))
     idle_ok = tick['temporizadores_desconectado'] == 0 and tick['despertares_desconectado'] <= 2

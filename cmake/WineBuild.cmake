@@ -11,11 +11,16 @@ if(NOT EXISTS ${GTEST_SOURCE}/CMakeLists.txt)
   message("SKIPPED: no GoogleTest sources in ${GTEST_SOURCE} (Debian package googletest)")
   return()
 endif()
-# Configured on every run, so that it follows the plain build's warnings-as-errors setting.
+# The "wine" preset of CMakePresets.json, configured on every run, so that it follows the plain
+# build's warnings-as-errors setting and compiler launcher.
+set(extra)
+if(LAUNCHER)
+  list(APPEND extra -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
+endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-          -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-w64.cmake -DCRONOTASA_QT=OFF
-          -DCRONOTASA_GTEST_SOURCE=${GTEST_SOURCE} -DCRONOTASA_WERROR=${WERROR}
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} --preset wine -B ${BINARY_DIR} -DCRONOTASA_GTEST_SOURCE=${GTEST_SOURCE}
+          -DCRONOTASA_WERROR=${WERROR} ${extra}
+  WORKING_DIRECTORY ${SOURCE_DIR}
   OUTPUT_QUIET
   RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "estado.h"
+#include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
 #include "vista.h"
@@ -31,8 +32,12 @@ void Arrancar(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, con
   const std::string directorio = ElegirDirectorio(puertos.disco, directorios);
   estado.strRutaConfig = UnirRuta(directorio, "net.cfg", separador);
   estado.strRutaRegistro = UnirRuta(directorio, "activity.log", separador);
+  estado.strRutaHorario = UnirRuta(directorio, "horario.cfg", separador);
+  estado.strRutaLimite = UnirRuta(directorio, "limite.cfg", separador);
   CargarTarifa(estado, vista, puertos);
   // Un pedido de terminar durante las preguntas: la ventana no llega a mostrarse.
+  if (puertos.programa.TerminacionPedida()) return;
+  CargarOpciones(estado, puertos);
   if (puertos.programa.TerminacionPedida()) return;
   // Solo aquí: un registro creado más tarde no habilita el informe hasta el próximo arranque.
   if (!puertos.disco.Existe(estado.strRutaRegistro)) vista.DeshabilitarInforme();

@@ -17,6 +17,25 @@ std::string HorasMinutosSegundos(const EstadoSesion& estado) {
 
 }  // namespace
 
+void ClasificarMinutos(EstadoSesion& estado) {
+  if (estado.horario.Vacio()) {
+    estado.lngMinutosAlta = estado.lngMinutosCobrados;
+    estado.lngMinutosBaja = 0;
+    return;
+  }
+  // Una vez por minuto completado: el pulso de cada segundo solo compara dos contadores.
+  for (int32_t k = estado.lngMinutosAlta + estado.lngMinutosBaja; k < estado.lngMinutosCobrados; ++k) {
+    // El minuto k + 1 empieza k × 60 s medidos después del comienzo: un cambio del reloj del
+    // sistema durante la conexión no cambia el precio de ningún minuto.
+    const FechaHora inicio = estado.dtmComienzo + std::chrono::seconds{int64_t{k} * 60};
+    if (EsHoraBaja(estado.horario, inicio)) {
+      ++estado.lngMinutosBaja;
+    } else {
+      ++estado.lngMinutosAlta;
+    }
+  }
+}
+
 std::string TextoTiempo(const EstadoSesion& estado) { return "Conectado durante:" + HorasMinutosSegundos(estado); }
 
 std::string TextoGasto(const EstadoSesion& estado, const Regional& regional) {
@@ -35,8 +54,11 @@ TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int
 
   // Se cobran solo los minutos completos, recalculados desde los contadores en cada pulso.
   estado.lngMinutosCobrados = estado.intHoras * 60 + estado.intMinutos;
-  estado.sngGasto = static_cast<float>(static_cast<double>(estado.tarifa.sngPrecioAlta) *
-                                       static_cast<double>(estado.lngMinutosCobrados));
+  ClasificarMinutos(estado);
+  const double alta = static_cast<double>(estado.tarifa.sngPrecioAlta) * static_cast<double>(estado.lngMinutosAlta);
+  const double baja = static_cast<double>(estado.tarifa.sngPrecioBaja) * static_cast<double>(estado.lngMinutosBaja);
+  // Sin minutos de hora baja, el mismo producto de siempre, bit a bit.
+  estado.sngGasto = static_cast<float>(estado.lngMinutosBaja == 0 ? alta : alta + baja);
 
   TextosMedidor textos;
   textos.tiempo = TextoTiempo(estado);
@@ -53,5 +75,7 @@ void ReiniciarMedidor(EstadoSesion& estado) {
   estado.intMinutos = 0;
   estado.intSegundos = 0;
   estado.lngMinutosCobrados = 0;
+  estado.lngMinutosAlta = 0;
+  estado.lngMinutosBaja = 0;
   estado.sngGasto = 0;
 }

@@ -22,5 +22,9 @@ std::string TextoGasto(const EstadoSesion& estado, const Regional& regional);
 // una vez por llamada, porque cada llamada es una actualización que se ve.
 TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int64_t segundos = 1);
 
+// Reparte los minutos cobrados que faltan entre la hora alta y la baja, según el precio que regía
+// al comienzo de cada uno (el de la conexión más los segundos medidos antes de él).
+void ClasificarMinutos(EstadoSesion& estado);
+
 // Vuelve a cero el tiempo y el gasto; el turno del tooltip sigue donde estaba.
 void ReiniciarMedidor(EstadoSesion& estado);

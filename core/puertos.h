@@ -45,6 +45,12 @@ class Dialogos {
   virtual std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
                                                 const std::string& predeterminado) = 0;
   virtual void MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) = 0;
+  // Una pregunta con "Sí" y "No"; true si respondió que sí.
+  virtual bool Preguntar(const std::string& texto, const std::string& titulo) = 0;
+  // Un texto de varias líneas para escribir o corregir, con su explicación encima: lo escrito (las
+  // líneas terminadas en LF), o nada si el usuario canceló.
+  virtual std::optional<std::string> EditarTexto(const std::string& titulo, const std::string& explicacion,
+                                                 const std::string& texto) = 0;
 };
 
 class Reloj {

@@ -12,7 +12,7 @@ class VistaPrincipal;
 class Regional;
 struct Puertos;
 
-// Precios por minuto, IVA incluido; solo el de hora alta entra en el costo.
+// Precios por minuto, IVA incluido; el de hora baja solo entra en el costo con horario.cfg.
 struct Tarifa {
   float sngPrecioAlta = 0;
   float sngPrecioBaja = 0;

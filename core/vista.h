@@ -23,4 +23,7 @@ class VistaPrincipal {
   // La línea se cortó sola: un aviso que llegue aunque la ventana esté oculta (el área de
   // notificación, o la barra de tareas si no hay).
   virtual void AvisarLineaCortada(const std::string& titulo, const std::string& texto) = 0;
+  // Lo gastado en el mes se acerca al límite o llegó: un aviso del área de notificación, o un
+  // cuadro que no detiene al medidor si no hay área.
+  virtual void AvisarLimite(const std::string& titulo, const std::string& texto) = 0;
 };

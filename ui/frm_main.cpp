@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -23,6 +25,7 @@
 #include "estado.h"
 #include "frm_grafico.h"
 #include "frm_informes.h"
+#include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
 
@@ -141,7 +144,15 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   Tray1->setObjectName(QStringLiteral("Tray1"));
   connect(Tray1, &Tray::Restaurar, this, [this](int) { Mostrar(); });
   connect(Tray1, &Tray::Pedido, this, &frmMain::Ordenar);
-  connect(Tray1, &Tray::MenuPorAbrir, this, &frmMain::ActualizarMenu);
+  connect(Tray1, &Tray::MenuPorAbrir, this, [this] {
+    ActualizarMenu();
+    // Al abrirse, nunca en el pulso: leer el registro para las cifras no le toca al medidor.
+    QStringList lineas;
+    if (puertos_) {
+      for (const std::string& linea : CifrasAntesDeMarcar(estado_, *puertos_)) lineas << QString::fromStdString(linea);
+    }
+    Tray1->FijarCifras(lineas);
+  });
   // Diferido: el cambio puede notarse dentro de un showEvent, donde no se cambian las banderas.
   connect(Tray1, &Tray::AreaDeNotificacionCambiada, this, &frmMain::SeguirAreaDeNotificacion, Qt::QueuedConnection);
 
@@ -247,6 +258,22 @@ void frmMain::AvisarLineaCortada(const std::string& titulo, const std::string& t
   }
 }
 
+void frmMain::AvisarLimite(const std::string& titulo, const std::string& texto) {
+  Tray1->Revisar();
+  if (Tray1->HayAreaDeNotificacion() && QSystemTrayIcon::supportsMessages()) {
+    Tray1->Avisar(QString::fromStdString(titulo), QString::fromStdString(texto));
+    return;
+  }
+  // Un cuadro que no es modal: el medidor y los comandos siguen mientras está abierto.
+  auto* cuadro = new QMessageBox(QMessageBox::Information, QString::fromStdString(titulo),
+                                 QString::fromStdString(texto), QMessageBox::Ok, this);
+  cuadro->setObjectName(QStringLiteral("AvisarLimite"));
+  cuadro->button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+  cuadro->setWindowModality(Qt::NonModal);
+  cuadro->setAttribute(Qt::WA_DeleteOnClose);
+  cuadro->show();
+}
+
 void frmMain::FinForzado() {
   if (!puertos_) return;
   CortarAlSalir(estado_, *this, *puertos_);
@@ -280,6 +307,8 @@ void frmMain::Ordenar(Tray::Orden orden) {
       break;
     case Tray::Orden::Cerrar: Activar(lblCerrar); break;
     case Tray::Orden::CambiarPrecios: PedirCambioDePrecios(); break;
+    case Tray::Orden::Horario: PedirEdicion(EditarHorario); break;
+    case Tray::Orden::Limite: PedirEdicion(EditarLimite); break;
   }
 }
 
@@ -291,6 +320,13 @@ void frmMain::PedirCambioDePrecios() {
   if (!PuedeCambiarPrecios()) return;
   const bool teclado = isActiveWindow();
   CambiarPrecios(estado_, *this, *puertos_);
+  RecuperarTeclado(teclado);
+}
+
+void frmMain::PedirEdicion(void (*editar)(EstadoSesion&, Puertos&)) {
+  if (!PuedeCambiarPrecios()) return;
+  const bool teclado = isActiveWindow();
+  editar(estado_, *puertos_);
   RecuperarTeclado(teclado);
 }
 
@@ -339,7 +375,9 @@ bool frmMain::Responde(Tray::Orden orden) const {
     case Tray::Orden::Cortar: return libre && lblCortar->isEnabled();
     case Tray::Orden::Informe: return libre && lblInforme->isEnabled();
     case Tray::Orden::Grafico: return puertos_ && libre;
-    case Tray::Orden::CambiarPrecios: return PuedeCambiarPrecios();
+    case Tray::Orden::CambiarPrecios:
+    case Tray::Orden::Horario:
+    case Tray::Orden::Limite: return PuedeCambiarPrecios();
     case Tray::Orden::Cerrar: return libre && lblCerrar->isEnabled();
   }
   return false;

@@ -51,6 +51,7 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Ocultar() override;
   void Mostrar() override;
   void AvisarLineaCortada(const std::string& titulo, const std::string& texto) override;
+  void AvisarLimite(const std::string& titulo, const std::string& texto) override;
 
  public slots:
   // El sistema termina el programa (fin de la sesión, una señal): la conexión medida se corta
@@ -78,6 +79,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   void Ordenar(Tray::Orden orden);
   // "Cambiar precios…" del menú de la ventana o del ícono; no mientras se mide ni con un cuadro abierto.
   void PedirCambioDePrecios();
+  // "Horario de hora baja…" y "Límite de gasto…": con las mismas condiciones que los precios.
+  void PedirEdicion(void (*editar)(EstadoSesion&, Puertos&));
   bool PuedeCambiarPrecios() const;
   // Después de un cuadro, el teclado vuelve a la ventana si lo tenía y ahora nadie lo tiene.
   void RecuperarTeclado(bool loTenia);

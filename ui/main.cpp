@@ -13,6 +13,7 @@
 #include "regional_qt.h"
 #include "servicios_qt.h"
 #include "sistema.h"
+#include "traducciones_qt.h"
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(IconoDelPrograma());
+  CargarTraduccionesDeQt(aplicacion);
 
   EstadoSesion estado;
   frmMain ventana(estado);

@@ -35,6 +35,8 @@ constexpr DatosOrden kOrdenes[] = {
     {Tray::Orden::Informe, "Informe", "Informe", false},
     {Tray::Orden::Grafico, "Grafico", "Gráfico de gastos…", true},
     {Tray::Orden::CambiarPrecios, "CambiarPrecios", "Cambiar precios…", true},
+    {Tray::Orden::Horario, "Horario", "Horario de hora baja…", true},
+    {Tray::Orden::Limite, "Limite", "Límite de gasto…", true},
     {Tray::Orden::Cerrar, "Cerrar", "Cerrar", false},
 };
 
@@ -150,6 +152,20 @@ QAction* Tray::Accion(Orden orden) const {
 
 void Tray::HabilitarOrden(Orden orden, bool habilitada) {
   if (QAction* accion = Accion(orden)) accion->setEnabled(habilitada);
+}
+
+void Tray::FijarCifras(const QStringList& lineas) {
+  qDeleteAll(cifras_);
+  cifras_.clear();
+  // El separador aparece con las primeras cifras: hasta que el menú se abre, "Mostrar" va primero.
+  if (!finDeCifras_ && !lineas.isEmpty()) finDeCifras_ = menu_->insertSeparator(menu_->actions().value(0));
+  for (const QString& linea : lineas) {
+    auto* cifra = new QAction(linea, menu_);
+    cifra->setEnabled(false);
+    menu_->insertAction(finDeCifras_, cifra);
+    cifras_.append(cifra);
+  }
+  if (finDeCifras_) finDeCifras_->setVisible(!cifras_.isEmpty());
 }
 
 void Tray::Avisar(const QString& titulo, const QString& texto) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QMenu;
@@ -18,7 +19,7 @@ class Tray final : public QObject {
 
  public:
   // Las órdenes del menú, además de "Mostrar".
-  enum class Orden { Conectar, Cortar, Informe, Grafico, CambiarPrecios, Cerrar };
+  enum class Orden { Conectar, Cortar, Informe, Grafico, CambiarPrecios, Horario, Limite, Cerrar };
   Q_ENUM(Orden)
 
   // El texto de una orden; el menú de la ventana usa el mismo.
@@ -47,6 +48,9 @@ class Tray final : public QObject {
 
   void HabilitarOrden(Orden orden, bool habilitada);
 
+  // Las líneas de cifras, sin respuesta, que el menú muestra arriba de todo; se fijan al abrirlo.
+  void FijarCifras(const QStringList& lineas);
+
   // Un mensaje del área de notificación (o del servicio de avisos del escritorio, donde lo hay).
   void Avisar(const QString& titulo, const QString& texto);
 
@@ -70,6 +74,8 @@ class Tray final : public QObject {
 
   QSystemTrayIcon* icono_;
   QMenu* menu_;
+  QList<QAction*> cifras_;
+  QAction* finDeCifras_ = nullptr;  // el separador entre las cifras y las órdenes
   QIcon conectadoIcono_;
   QIcon desconectadoIcono_;
   bool conectado_ = false;

@@ -1,17 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La línea mientras se mide: todo lo que se sabe del servicio llega por sus señales, así un pulso
-// nunca espera al bus; si el servicio se reinicia, la conexión se vuelve a buscar por su uuid.
+#include "vigilancia_nm.h"
+
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "dbus_nm.h"
 #include "diagnostico.h"
-#include "marcado_nm.h"
 
+using std::chrono::steady_clock;
 using namespace nm;
 
-void MarcadoNetworkManager::Escuchar() {
+VigilanciaNm::VigilanciaNm(const QDBusConnection& bus, const PlazosNm& plazos, QObject* parent)
+    : QObject(parent), bus_(bus), plazos_(plazos) {
+  Escuchar();
+  vencimientoBusqueda_ = new QTimer(this);
+  vencimientoBusqueda_->setSingleShot(true);
+  connect(vencimientoBusqueda_, &QTimer::timeout, this, &VigilanciaNm::AlVencerBusqueda);
+  vencimientoCierre_ = new QTimer(this);
+  vencimientoCierre_->setSingleShot(true);
+  connect(vencimientoCierre_, &QTimer::timeout, this, [this] { uuidPorCerrar_.clear(); });
+  auto* vigia = new QDBusServiceWatcher(kServicio, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(vigia, &QDBusServiceWatcher::serviceOwnerChanged, this, &VigilanciaNm::AlCambiarDuenioDelServicio);
+  Releer();
+}
+
+VigilanciaNm::~VigilanciaNm() {
+  // Aquí el bucle de eventos ya terminó: las respuestas las sigue recibiendo el hilo de D-Bus de
+  // Qt, y se las mira sin él.
+  const auto limite = steady_clock::now() + plazos_.esperaAlTerminar;
+  const auto llego = [&limite](const QDBusPendingCallWatcher* pedido) {
+    while (!pedido->isFinished() && steady_clock::now() < limite) QThread::msleep(10);
+    return pedido->isFinished();
+  };
+  for (auto it = tardias_.cbegin(); it != tardias_.cend(); ++it) {
+    if (!llego(it.key())) {
+      qCDebug(lcMarcado, "al terminar, la activación abandonada sigue sin responder: no se la puede cerrar");
+      continue;
+    }
+    const QDBusMessage respuesta = it.key()->reply();
+    const auto ruta = TieneFirma(respuesta, "o") ? Ruta(respuesta.arguments().at(0)) : std::nullopt;
+    if (!ruta) continue;
+    qCDebug(lcMarcado, "al terminar se cierra la activación que respondió tarde: %s", qUtf8Printable(*ruta));
+    QDBusMessage llamada = Metodo(kRutaGestor, kInterfazGestor, QStringLiteral("DeactivateConnection"));
+    llamada << QVariant::fromValue(QDBusObjectPath(*ruta));
+    bus_.call(llamada, QDBus::Block, std::max(1000, PlazoDeLlamada(limite)));
+  }
+  for (const QDBusPendingCallWatcher* cierre : std::as_const(cierres_)) {
+    if (!llego(cierre)) qCDebug(lcLinea, "al terminar, una desactivación sigue sin respuesta");
+  }
+}
+
+void VigilanciaNm::Escuchar() {
   bus_.connect(kServicio, kRutaGestor, kInterfazGestor, QStringLiteral("StateChanged"), this,
                SLOT(AlCambiarEstadoGlobal(QDBusMessage)));
   bus_.connect(kServicio, QString(), kPropiedades, QStringLiteral("PropertiesChanged"), this,
@@ -31,12 +75,17 @@ void MarcadoNetworkManager::Escuchar() {
                SLOT(AlCambiarEstadoDispositivo(QDBusMessage)));
 }
 
-bool MarcadoNetworkManager::EstaConectado() {
+void VigilanciaNm::FijarEstadoGlobal(unsigned estado) {
+  servicioPresente_ = true;
+  estadoGlobal_ = estado;
+}
+
+bool VigilanciaNm::EstaConectado() const {
   if (!activa_.isEmpty()) return estadoActiva_ == kActivada;
   return estadoGlobal_ >= kConectadoGlobal;
 }
 
-void MarcadoNetworkManager::Colgar() {
+void VigilanciaNm::Colgar() {
   if (activa_.isEmpty()) {
     qCDebug(lcLinea, "colgar: no hay conexión abierta por el programa; no se toca nada");
     return;  // no se marcó nada: lo que ya estaba conectado sigue así
@@ -63,7 +112,7 @@ void MarcadoNetworkManager::Colgar() {
   }
 }
 
-void MarcadoNetworkManager::Desactivar(const QString& ruta, const QString& uuid) {
+void VigilanciaNm::Desactivar(const QString& ruta, const QString& uuid) {
   QDBusMessage llamada = Metodo(kRutaGestor, kInterfazGestor, QStringLiteral("DeactivateConnection"));
   llamada << QVariant::fromValue(QDBusObjectPath(ruta));
   auto* pedido = new QDBusPendingCallWatcher(bus_.asyncCall(llamada), this);
@@ -78,18 +127,18 @@ void MarcadoNetworkManager::Desactivar(const QString& ruta, const QString& uuid)
   });
 }
 
-void MarcadoNetworkManager::CerrarCuandoAparezca(const QString& uuid) {
+void VigilanciaNm::CerrarCuandoAparezca(const QString& uuid) {
   uuidPorCerrar_ = uuid;
   // Solo mientras el servicio termina de anunciar lo que tenía: después, una conexión con ese
   // uuid la abrió otro, y no se toca.
   if (servicioPresente_) {
-    vencimientoCierre_->start(esperaTrasVolver_);
+    vencimientoCierre_->start(plazos_.esperaTrasVolver);
     Buscar();
   }
 }
 
 // Vuelve a leer el estado del servicio, sin esperar: al arrancar y cada vez que el servicio reaparece.
-void MarcadoNetworkManager::Releer() {
+void VigilanciaNm::Releer() {
   const unsigned long long lectura = lectura_;
   auto* estado = new QDBusPendingCallWatcher(
       bus_.asyncCall(LeerPropiedad(kRutaGestor, kInterfazGestor, QStringLiteral("State"))), this);
@@ -106,13 +155,13 @@ void MarcadoNetworkManager::Releer() {
     servicioPresente_ = true;
     estadoGlobal_ = *estado;
     qCDebug(lcLinea, "estado global %u", estadoGlobal_);
-    Despertar();
+    emit Cambio();
   });
   Buscar();
 }
 
 // Busca entre las conexiones activas la nuestra (por uuid) y la que quedó por cerrar.
-void MarcadoNetworkManager::Buscar() {
+void VigilanciaNm::Buscar() {
   if (!buscando_ && uuidPorCerrar_.isEmpty()) return;
   const unsigned long long lectura = lectura_;
   auto* activas = new QDBusPendingCallWatcher(
@@ -162,7 +211,7 @@ void MarcadoNetworkManager::Buscar() {
 
 // El servicio volvió y no anunció nuestra conexión: se da por terminada, y el que cuelgue la cerrará
 // si aparece después.
-void MarcadoNetworkManager::AlVencerBusqueda() {
+void VigilanciaNm::AlVencerBusqueda() {
   if (!buscando_) return;
   qCDebug(lcLinea, "el servicio volvió sin la conexión: se la da por terminada");
   buscando_ = false;
@@ -170,7 +219,7 @@ void MarcadoNetworkManager::AlVencerBusqueda() {
   FijarEstadoActiva(kDesactivada, 0);
 }
 
-void MarcadoNetworkManager::AlCambiarDuenioDelServicio(const QString&, const QString&, const QString& nuevo) {
+void VigilanciaNm::AlCambiarDuenioDelServicio(const QString&, const QString&, const QString& nuevo) {
   ++lectura_;  // lo que estaba en camino hablaba con el servicio anterior
   if (nuevo.isEmpty()) {
     // Mientras no está, vale lo último que se supo.
@@ -184,21 +233,21 @@ void MarcadoNetworkManager::AlCambiarDuenioDelServicio(const QString&, const QSt
   servicioPresente_ = true;
   if (!activa_.isEmpty() && estadoActiva_ != kDesactivada) {
     buscando_ = true;
-    vencimientoBusqueda_->start(esperaTrasVolver_);
+    vencimientoBusqueda_->start(plazos_.esperaTrasVolver);
   }
-  if (!uuidPorCerrar_.isEmpty()) vencimientoCierre_->start(esperaTrasVolver_);
+  if (!uuidPorCerrar_.isEmpty()) vencimientoCierre_->start(plazos_.esperaTrasVolver);
   Releer();
 }
 
 // Cada señal se mira antes de leerla: un servicio que manda otros tipos no cambia nada.
-void MarcadoNetworkManager::AlCambiarEstadoGlobal(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlCambiarEstadoGlobal(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "u")) return;
   estadoGlobal_ = mensaje.arguments().at(0).toUInt();
   qCDebug(lcLinea, "estado global %u", estadoGlobal_);
-  Despertar();
+  emit Cambio();
 }
 
-void MarcadoNetworkManager::AlCambiarPropiedades(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlCambiarPropiedades(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "sa{sv}as")) return;
   const QVariantList argumentos = mensaje.arguments();
   const auto propiedades = Diccionario(argumentos.at(1));
@@ -206,19 +255,18 @@ void MarcadoNetworkManager::AlCambiarPropiedades(const QDBusMessage& mensaje) {
 }
 
 // Las versiones anteriores de NetworkManager anuncian los cambios en su propia interfaz.
-void MarcadoNetworkManager::AlCambiarPropiedadesAntiguas(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlCambiarPropiedadesAntiguas(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "a{sv}")) return;
   const auto propiedades = Diccionario(mensaje.arguments().at(0));
   if (propiedades) AplicarPropiedades(mensaje.path(), mensaje.interface(), *propiedades);
 }
 
-void MarcadoNetworkManager::AplicarPropiedades(const QString& ruta, const QString& interfaz,
-                                               const QVariantMap& propiedades) {
+void VigilanciaNm::AplicarPropiedades(const QString& ruta, const QString& interfaz, const QVariantMap& propiedades) {
   if (ruta == kRutaGestor && interfaz == kInterfazGestor) {
     const auto estado = Natural(propiedades.value(QStringLiteral("State")));
     if (estado) {
       estadoGlobal_ = *estado;
-      Despertar();
+      emit Cambio();
     }
     const auto activas = Rutas(propiedades.value(QStringLiteral("ActiveConnections")));
     if (activas) {
@@ -239,43 +287,35 @@ void MarcadoNetworkManager::AplicarPropiedades(const QString& ruta, const QStrin
         FijarDispositivos(lista);
       }
       if (estado) FijarEstadoActiva(*estado, 0);
-    } else if (estado && intento_ && intento_->pedido && activa_.isEmpty()) {
-      // Puede ser la nuestra, que aún no se sabe cuál es.
-      auto& visto = intento_->estados[ruta];
-      visto.first = *estado;
+    } else if (estado && activa_.isEmpty()) {
+      emit EstadoDeOtraActiva(ruta, *estado, 0);  // puede ser la del marcado, que aún no se sabe cuál es
     }
   }
 }
 
-void MarcadoNetworkManager::AlCambiarEstadoActiva(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlCambiarEstadoActiva(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "uu")) return;
   const unsigned estado = mensaje.arguments().at(0).toUInt();
   const unsigned motivo = mensaje.arguments().at(1).toUInt();
   if (EsLaNuestra(mensaje.path())) {
     FijarEstadoActiva(estado, motivo);
-  } else if (intento_ && intento_->pedido && activa_.isEmpty()) {
-    auto& visto = intento_->estados[mensaje.path()];
-    visto.first = estado;
-    if (motivo != 0) visto.second = motivo;
+  } else if (activa_.isEmpty()) {
+    emit EstadoDeOtraActiva(mensaje.path(), estado, motivo);
   }
 }
 
 // NetworkManager anuncia así cada conexión activa nueva, con todas sus propiedades, antes de
 // cualquier otra señal suya y antes de responder a ActivateConnection.
-void MarcadoNetworkManager::AlAgregarseObjetos(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlAgregarseObjetos(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "oa{sa{sv}}")) return;
-  if (!intento_ || !intento_->pedido || !activa_.isEmpty()) return;
+  if (!activa_.isEmpty()) return;
   const auto ruta = Ruta(mensaje.arguments().at(0));
   const auto interfaces = Ajustes(mensaje.arguments().at(1));
   if (!ruta || !interfaces || !interfaces->contains(kInterfazActiva)) return;
-  const QVariantMap propiedades = interfaces->value(kInterfazActiva);
-  if (Ruta(propiedades.value(QStringLiteral("Connection"))) != intento_->conexion) return;
-  qCDebug(lcMarcado, "NetworkManager creó la conexión activa %s", qUtf8Printable(*ruta));
-  Adoptar(*ruta, intento_->uuid);
-  AplicarPropiedades(*ruta, kInterfazActiva, propiedades);
+  emit ActivaCreada(*ruta, interfaces->value(kInterfazActiva));
 }
 
-void MarcadoNetworkManager::AlQuitarseObjetos(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlQuitarseObjetos(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "oas")) return;
   const auto ruta = Ruta(mensaje.arguments().at(0));
   const auto interfaces = Textos(mensaje.arguments().at(1));
@@ -286,45 +326,34 @@ void MarcadoNetworkManager::AlQuitarseObjetos(const QDBusMessage& mensaje) {
   }
 }
 
-void MarcadoNetworkManager::AlCambiarEstadoDispositivo(const QDBusMessage& mensaje) {
+void VigilanciaNm::AlCambiarEstadoDispositivo(const QDBusMessage& mensaje) {
   if (!TieneFirma(mensaje, "uuu")) return;
   const unsigned nuevo = mensaje.arguments().at(0).toUInt();
   const unsigned anterior = mensaje.arguments().at(1).toUInt();
   const unsigned motivo = mensaje.arguments().at(2).toUInt();
   const QString& ruta = mensaje.path();
-  const bool nuestro = dispositivosActiva_.contains(ruta);
-  if (!intento_ && !nuestro) return;
-  const QString texto = MotivoDelDispositivo(motivo);
-  const char* formato = "el dispositivo %s pasó del estado %u al %u, motivo %u%s%s";
-  const char* separador = texto.isEmpty() ? "" : ": ";
-  if (nuestro) {
-    qCDebug(lcLinea, formato, qUtf8Printable(ruta), anterior, nuevo, motivo, separador, qUtf8Printable(texto));
-  } else {
-    qCDebug(lcMarcado, formato, qUtf8Printable(ruta), anterior, nuevo, motivo, separador, qUtf8Printable(texto));
+  if (dispositivosActiva_.contains(ruta)) {
+    const QString texto = MotivoDelDispositivo(motivo);
+    qCDebug(lcLinea, "el dispositivo %s pasó del estado %u al %u, motivo %u%s%s", qUtf8Printable(ruta), anterior, nuevo,
+            motivo, texto.isEmpty() ? "" : ": ", qUtf8Printable(texto));
   }
-  // El primer motivo con que deja de funcionar: lo que sigue (volver a «desconectado») no dice más.
-  const bool dejo =
-      nuevo == kDispositivoFallido || nuevo == kDispositivoDesactivando || nuevo <= kDispositivoDesconectado;
-  if (intento_ && motivo != 0 && dejo && !intento_->motivosDispositivo.contains(ruta)) {
-    intento_->motivosDispositivo.insert(ruta, motivo);
-    Despertar();
-  }
+  emit CambioDeDispositivo(ruta, nuevo, anterior, motivo);
 }
 
 // Mientras se la busca tras un reinicio del servicio, su ruta vieja puede ser ya la de otra conexión.
-bool MarcadoNetworkManager::EsLaNuestra(const QString& ruta) const {
+bool VigilanciaNm::EsLaNuestra(const QString& ruta) const {
   return !buscando_ && !activa_.isEmpty() && ruta == activa_;
 }
 
-void MarcadoNetworkManager::FijarDispositivos(const QStringList& dispositivos) {
+void VigilanciaNm::FijarDispositivos(const QStringList& dispositivos) {
   // Al terminar, NetworkManager vacía la lista: los de antes siguen siendo los que importan.
   if (dispositivos.isEmpty() || dispositivos == dispositivosActiva_) return;
   qCDebug(lcLinea, "la conexión usa %s", qUtf8Printable(dispositivos.join(QStringLiteral(", "))));
   dispositivosActiva_ = dispositivos;
-  Despertar();
+  emit Cambio();
 }
 
-void MarcadoNetworkManager::FijarEstadoActiva(unsigned estado, unsigned motivo) {
+void VigilanciaNm::FijarEstadoActiva(unsigned estado, unsigned motivo) {
   // Una conexión que ya terminó no revive: NetworkManager abre otra, con otra ruta.
   if (estadoActiva_ == kDesactivada && estado != kDesactivada) return;
   if (estado != estadoActiva_ || motivo != 0) {
@@ -337,5 +366,52 @@ void MarcadoNetworkManager::FijarEstadoActiva(unsigned estado, unsigned motivo) 
   }
   estadoActiva_ = estado;
   if (motivo != 0) motivoActiva_ = motivo;
-  Despertar();
+  emit Cambio();
+}
+
+void VigilanciaNm::Adoptar(const QString& ruta, const QString& uuid) {
+  qCDebug(lcMarcado, "la conexión activa del marcado es %s", qUtf8Printable(ruta));
+  activa_ = ruta;
+  uuidActiva_ = uuid;
+  estadoActiva_ = 0;
+  motivoActiva_ = 0;
+  dispositivosActiva_.clear();
+  buscando_ = false;
+  incierta_ = false;
+}
+
+void VigilanciaNm::LeerActiva(steady_clock::time_point limite) {
+  QDBusMessage todas = Metodo(activa_, kPropiedades, QStringLiteral("GetAll"));
+  todas << kInterfazActiva;
+  auto* lectura = new QDBusPendingCallWatcher(bus_.asyncCall(todas, PlazoDeLlamada(limite)), this);
+  connect(lectura, &QDBusPendingCallWatcher::finished, this, [this, ruta = activa_](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    if (ruta != activa_) return;
+    const QDBusMessage r = w->reply();
+    if (EsError(r)) {
+      // Ya no existe: terminó antes de poder leerla.
+      if (!ServicioAusente(r.errorName()) && !SinRespuesta(r.errorName())) FijarEstadoActiva(kDesactivada, 0);
+      return;
+    }
+    const auto valores = TieneFirma(r, "a{sv}") ? Diccionario(r.arguments().at(0)) : std::nullopt;
+    if (!valores) {
+      qCDebug(lcMarcado, "la conexión activa respondió con la firma «%s»: se sigue por sus señales",
+              qUtf8Printable(r.signature()));
+      return;
+    }
+    AplicarPropiedades(ruta, kInterfazActiva, *valores);
+  });
+}
+
+void VigilanciaNm::CerrarAlResponder(QDBusPendingCallWatcher* pedido, const QString& uuid) {
+  tardias_.insert(pedido, uuid);
+  connect(pedido, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    const QString uuid = tardias_.take(w);
+    const QDBusMessage respuesta = w->reply();
+    const auto ruta = TieneFirma(respuesta, "o") ? Ruta(respuesta.arguments().at(0)) : std::nullopt;
+    if (!ruta) return;
+    qCDebug(lcMarcado, "la activación respondió tarde: se la cierra");
+    Desactivar(*ruta, uuid);
+  });
 }

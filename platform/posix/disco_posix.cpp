@@ -2,6 +2,7 @@
 #include "disco_posix.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,19 @@ bool Sincronizar(int fd) {
     return errno == EINVAL || errno == EROFS;
   }
   return true;
+}
+
+// Toma el cerrojo de flock(2) que comparten las copias del programa; se suelta al cerrar. Con un
+// límite, como en Windows: un programa ajeno que lo retenga no deja la ventana esperando, y la
+// línea se agrega igual, como si no hubiera cerrojo.
+void BloquearUnMomento(int fd) {
+  constexpr int kIntentos = 300;  // 3 s, de 10 ms
+  for (int intento = 0; intento < kIntentos; ++intento) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return;  // un sistema de archivos sin cerrojos
+    ::usleep(10000);
+  }
 }
 
 }  // namespace
@@ -200,6 +214,9 @@ std::optional<std::string> DiscoPosix::AgregarLinea(const std::string& ruta, std
   if (::stat(ruta.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return MotivoNoEsArchivo(st.st_mode);
   Descriptor archivo(::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
   if (archivo.fd < 0) return MotivoDelSistema(errno);
+  // El último byte se mira y la línea se agrega sin que otra copia escriba en medio: con su línea a
+  // medio escribir, el salto que parece faltar se agregaría de más.
+  BloquearUnMomento(archivo.fd);
   if (::fstat(archivo.fd, &st) != 0) return MotivoDelSistema(errno);
   if (!S_ISREG(st.st_mode)) return MotivoNoEsArchivo(st.st_mode);
 

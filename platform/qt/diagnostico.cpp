@@ -5,3 +5,4 @@
 Q_LOGGING_CATEGORY(lcMarcado, "cronotasa.marcado", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcLinea, "cronotasa.linea", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcRegistro, "cronotasa.registro", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcTraducciones, "cronotasa.traducciones", QtCriticalMsg)

@@ -21,6 +21,10 @@ class DialogosQt final : public Dialogos {
   std::optional<std::string> PedirTexto(const std::string& pregunta, const std::string& titulo,
                                         const std::string& predeterminado) override;
   void MostrarMensaje(const std::string& texto, Botones botones, Icono icono, const std::string& titulo) override;
+  bool Preguntar(const std::string& texto, const std::string& titulo) override;
+  // Un QDialog con la explicación, un QPlainTextEdit de letra fija y "Aceptar" y "Cancelar".
+  std::optional<std::string> EditarTexto(const std::string& titulo, const std::string& explicacion,
+                                         const std::string& texto) override;
   // Cierra los cuadros abiertos como si se los cancelara: el programa termina.
   void Abandonar();
 

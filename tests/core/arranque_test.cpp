@@ -12,12 +12,9 @@
 #include "estado.h"
 #include "fakes.h"
 #include "tarifa.h"
+#include "textos.h"
 
 namespace {
-
-const char* const kPreguntaAlta = "Ingrese el valor por minuto para la hora alta (IVA incluido):";
-const char* const kPreguntaBaja = "Ingrese el valor por minuto para la hora baja (IVA incluido):";
-const char* const kNegativa = "Debe configurar los precios antes de poder conectar";
 
 bool Llamo(const VistaGrabada& v, const std::string& llamada) {
   return std::find(v.llamadas.begin(), v.llamadas.end(), llamada) != v.llamadas.end();
@@ -48,10 +45,10 @@ TEST_F(Arranque, PrimeraVezConLosPreciosPropuestos) {
   EXPECT_EQ(estado.strRutaConfig, cfg);
   EXPECT_EQ(estado.strRutaRegistro, log);
   ASSERT_EQ(e.dialogos.preguntas.size(), 2u);
-  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, kPreguntaAlta);
+  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, textos::kPreguntaAlta);
   EXPECT_EQ(e.dialogos.preguntas[0].titulo, "Configurando");
   EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, "0,0125");
-  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, kPreguntaBaja);
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, textos::kPreguntaBaja);
   EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "0,0118");
   EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0125f);
   EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.0118f);
@@ -77,7 +74,7 @@ TEST_P(NegativaDePrecios, SiempreSePreguntanAmbosYNoSeEscribeNada) {
   Arrancar();
   EXPECT_EQ(e.dialogos.preguntas.size(), 2u);
   ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(e.dialogos.mensajes[0].texto, kNegativa);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, textos::kSinPrecios);
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Ninguno);
   EXPECT_EQ(e.dialogos.mensajes[0].botones, Botones::Aceptar);
   EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
@@ -143,13 +140,13 @@ TEST_P(RespuestaRechazada, SeVuelveAPreguntarDiciendoPorQue) {
   ::Arrancar(estado, vista, puertos, Directorios{"/prog", ""});
 
   ASSERT_EQ(e.dialogos.preguntas.size(), 3u);
-  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, kPreguntaAlta);
+  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, textos::kPreguntaAlta);
   // El porqué primero; después, la pregunta de siempre, tal cual.
-  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, std::string(caso.motivo) + "\n\n" + kPreguntaAlta);
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, std::string(caso.motivo) + "\n\n" + textos::kPreguntaAlta);
   EXPECT_EQ(e.dialogos.preguntas[1].titulo, "Configurando");
   EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, caso.propuestaSiguiente);
   // La otra pregunta empieza limpia.
-  EXPECT_EQ(e.dialogos.preguntas[2].pregunta, kPreguntaBaja);
+  EXPECT_EQ(e.dialogos.preguntas[2].pregunta, textos::kPreguntaBaja);
   EXPECT_EQ(e.disco.archivos[cfg], "0.02,0.01\r\n");
   EXPECT_TRUE(e.dialogos.mensajes.empty());
 }
@@ -225,7 +222,7 @@ TEST_F(Arranque, TerminarEnElAvisoDePreciosEnCeroNoMuestraLaVentana) {
   e.dialogos.terminarEnCuadro = 2;
   Arrancar();
   ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(e.dialogos.mensajes[0].texto, kNegativa);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, textos::kSinPrecios);
   EXPECT_EQ(e.disco.archivos.count(cfg), 0u);
   EXPECT_FALSE(Llamo(vista, "ColocarIcono"));
 }
@@ -240,8 +237,7 @@ TEST_F(Arranque, UnNetCfgConUnPrecioIncalculableSeTrataComoDanado) {
     otro.dialogos.respuestas = {"0,0125", "0,0118"};
     ::Arrancar(est, v, otro.puertos, Directorios{"/prog", ""});
     ASSERT_EQ(otro.dialogos.mensajes.size(), 1u) << texto;
-    EXPECT_EQ(otro.dialogos.mensajes[0].texto,
-              "El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.");
+    EXPECT_EQ(otro.dialogos.mensajes[0].texto, textos::kNetCfgDaniado);
     EXPECT_EQ(otro.dialogos.preguntas.size(), 2u) << texto;
     EXPECT_EQ(otro.disco.archivos[cfg], "0.0125,0.0118\r\n") << texto;
     EXPECT_EQ(est.tarifa.sngPrecioAlta, 0.0125f);
@@ -309,8 +305,7 @@ TEST_F(Arranque, UnNetCfgDanadoSeAvisaYSePreguntaDeNuevo) {
     otro.dialogos.respuestas = {"0,0125", "0,0118"};
     ::Arrancar(est, v, otro.puertos, Directorios{"/prog", ""});
     ASSERT_EQ(otro.dialogos.mensajes.size(), 1u);
-    EXPECT_EQ(otro.dialogos.mensajes[0].texto,
-              "El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.");
+    EXPECT_EQ(otro.dialogos.mensajes[0].texto, textos::kNetCfgDaniado);
     EXPECT_EQ(otro.dialogos.mensajes[0].icono, Icono::Exclamacion);
     EXPECT_EQ(otro.dialogos.mensajes[0].titulo, "Cronotasa");
     EXPECT_EQ(otro.dialogos.preguntas.size(), 2u);

@@ -5,7 +5,10 @@
 
 #include "estado.h"
 #include "fakes.h"
+#include "horario.h"
+#include "limite.h"
 #include "registro.h"
+#include "textos.h"
 
 using namespace std::chrono_literals;
 
@@ -140,7 +143,7 @@ TEST_F(Conexion, CortarAntesDelPrimerMinutoNoDejaRegistroYLaVentanaConservaLosTe
   EXPECT_TRUE(e.disco.archivos.empty());
   EXPECT_EQ(vista.tiempo, "Conectado durante:00:00:45");
   EXPECT_EQ(vista.gasto, "Gastado hasta el momento:$0,00");
-  EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+  EXPECT_EQ(vista.tooltip, textos::kDesconectado);
   EXPECT_EQ(e.marcado.colgados, 1);
 }
 
@@ -192,8 +195,8 @@ TEST_F(Conexion, NoSeCierraMientrasHayUnaConexionMedida) {
   Pulsos(10);
   PedirCierre(e.puertos);
   ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-  EXPECT_EQ(e.dialogos.mensajes[0].texto, "Debe cortar antes de cerrar el programa!");
-  EXPECT_EQ(e.dialogos.mensajes[0].titulo, "¡Atención!");
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, textos::kDebeCortar);
+  EXPECT_EQ(e.dialogos.mensajes[0].titulo, textos::kAtencion);
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
   EXPECT_EQ(e.programa.terminado, 0);
   EXPECT_TRUE(e.temporizador.activo);
@@ -273,7 +276,7 @@ TEST_F(Conexion, SiNoSePuedeGuardarElRegistroPrimeroSeCuelgaYDespuesSeAvisaConLo
   EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Exclamacion);
   EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
   EXPECT_FALSE(e.temporizador.activo);
-  EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+  EXPECT_EQ(vista.tooltip, textos::kDesconectado);
   EXPECT_EQ(estado.sngGasto, 0.0f);
 }
 
@@ -308,6 +311,186 @@ TEST_F(Conexion, AlTerminarDesdeAfueraConConexionSeCortaSinAbandonarNada) {
   CortarAlSalir(estado, vista, e.puertos);
   EXPECT_EQ(e.marcado.cancelados, 0);
   EXPECT_EQ(e.marcado.colgados, 1);
+}
+
+// El costo con horario.cfg: cada minuto al precio que regía a su comienzo, desde el comienzo de la
+// conexión y los segundos medidos; el total, de los dos contadores.
+TEST_F(Conexion, CadaMinutoSeCobraAlPrecioDeSuComienzo) {
+  const struct {
+    const char* caso;
+    const char* horario;
+    FechaHora comienzo;
+    int segundos;
+    int32_t alta, baja;
+  } casos[] = {
+      {"toda la semana en hora baja", "lun-dom 00:00-24:00", CrearFechaHora(2026, 12, 22, 17, 17, 25), 61, 0, 1},
+      {"entra en la franja en el tercer minuto", "lun-vie 22:00-08:00", CrearFechaHora(2026, 12, 22, 21, 58, 30), 185,
+       2, 1},
+      {"el segundo minuto empieza justo con la franja", "mar 22:00-23:00", CrearFechaHora(2026, 12, 22, 21, 59, 0), 120,
+       1, 1},
+      {"sale de la franja a las 8", "lun-vie 22:00-08:00", CrearFechaHora(2026, 12, 23, 7, 58, 30), 185, 1, 2},
+      {"cruza la medianoche hacia un feriado", "feriado 2026-12-25", CrearFechaHora(2026, 12, 24, 23, 58, 0), 240, 2,
+       2},
+      {"sale del feriado a la medianoche", "feriado 2026-12-25", CrearFechaHora(2026, 12, 25, 23, 59, 30), 120, 1, 1},
+      {"el domingo hasta las 24 y el lunes ya es alta", "dom 00:00-24:00", CrearFechaHora(2026, 12, 27, 23, 59, 0), 125,
+       1, 1},
+      {"sin franjas, todo alta", "# nada", CrearFechaHora(2026, 12, 22, 23, 0, 0), 130, 2, 0},
+  };
+  for (const auto& caso : casos) {
+    Entorno otro;
+    EstadoSesion est;
+    VistaGrabada v;
+    est.strRutaRegistro = log;
+    est.tarifa = {0.0125f, 0.0118f};
+    est.horario = LeerTextoHorario(caso.horario).horario;
+    otro.reloj.ahora = caso.comienzo;
+    ::Conectar(est, v, otro.puertos);
+    for (int i = 0; i < caso.segundos; ++i) {
+      otro.reloj.Avanzar(1000ms);
+      PulsoMedidor(est, v, otro.puertos);
+    }
+    EXPECT_EQ(est.lngMinutosAlta, caso.alta) << caso.caso;
+    EXPECT_EQ(est.lngMinutosBaja, caso.baja) << caso.caso;
+    EXPECT_EQ(est.lngMinutosCobrados, caso.alta + caso.baja) << caso.caso;
+    // En double y guardado en float, nunca acumulado.
+    const float gasto = static_cast<float>(double{0.0125f} * caso.alta + double{0.0118f} * caso.baja);
+    EXPECT_EQ(est.sngGasto, gasto) << caso.caso;
+    ::Cortar(est, v, otro.puertos);
+    const auto registros = LeerTextoRegistros(otro.disco.archivos[log]).registros;
+    ASSERT_EQ(registros.size(), 1u) << caso.caso;
+    EXPECT_EQ(registros[0].Minutos, static_cast<float>(caso.alta + caso.baja)) << caso.caso;
+    EXPECT_EQ(registros[0].Gasto, gasto) << caso.caso;
+  }
+}
+
+TEST_F(Conexion, UnCambioDelRelojDuranteLaConexionNoCambiaElPrecioDeLosMinutos) {
+  estado.horario = LeerTextoHorario("lun-vie 22:00-08:00").horario;
+  e.reloj.ahora = CrearFechaHora(2026, 12, 22, 21, 0, 0);
+  Conectar();
+  Pulsos(30);
+  // El reloj del sistema salta a la hora baja (o a otro día): el medidor sigue el reloj monótono.
+  e.reloj.ahora = CrearFechaHora(2026, 12, 22, 23, 30, 0);
+  Pulsos(150);
+  EXPECT_EQ(estado.lngMinutosAlta, 3);
+  EXPECT_EQ(estado.lngMinutosBaja, 0);
+  EXPECT_EQ(estado.sngGasto, static_cast<float>(double{0.0125f} * 3));
+}
+
+TEST_F(Conexion, UnPulsoTardioCobraCadaMinutoQueSaltaConSuPropioPrecio) {
+  estado.horario = LeerTextoHorario("mar 21:59-22:01").horario;
+  e.reloj.ahora = CrearFechaHora(2026, 12, 22, 21, 57, 0);
+  Conectar();
+  // Un solo pulso cinco minutos después (la máquina estuvo suspendida): alta, alta, baja, baja, alta.
+  e.reloj.Avanzar(300'000ms);
+  PulsoMedidor(estado, vista, e.puertos);
+  EXPECT_EQ(estado.lngMinutosCobrados, 5);
+  EXPECT_EQ(estado.lngMinutosAlta, 3);
+  EXPECT_EQ(estado.lngMinutosBaja, 2);
+  // Y la conexión siguiente empieza de cero en los dos contadores.
+  Cortar();
+  EXPECT_EQ(estado.lngMinutosAlta, 0);
+  EXPECT_EQ(estado.lngMinutosBaja, 0);
+}
+
+// El límite del mes: lo registrado este mes más lo que lleva la conexión, en centavos exactos.
+class ConLimite : public Conexion {
+ protected:
+  std::vector<std::string> bitacora;
+  ConLimite() {
+    e.disco.bitacora = &bitacora;
+    e.marcado.bitacora = &bitacora;
+    e.dialogos.bitacora = &bitacora;
+  }
+  std::vector<std::string> Avisos() const {
+    std::vector<std::string> avisos;
+    for (const std::string& llamada : vista.llamadas) {
+      if (llamada.starts_with("AvisarLimite")) avisos.push_back(llamada);
+    }
+    return avisos;
+  }
+};
+
+TEST_F(ConLimite, CortarAlLlegarCuelgaConElRegistroPrimeroYDicePorQue) {
+  estado.limite = {1, AccionLimite::Cortar};  // 0.01,cortar
+  Conectar();
+  Pulsos(59);
+  EXPECT_TRUE(e.temporizador.activo);
+  Pulsos(1);
+  EXPECT_FALSE(e.temporizador.activo);
+  EXPECT_EQ(bitacora, (std::vector<std::string>{"AgregarLinea", "Colgar", "MostrarMensaje"}));
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto, "Se cortó la conexión: llegó al límite de gasto del mes ($ 0,01).");
+  ASSERT_EQ(Registros().size(), 1u);
+  EXPECT_EQ(Registros()[0].Minutos, 1);
+  EXPECT_EQ(Registros()[0].Gasto, 0.0125f);
+  // La ventana mostró el minuto que llegó antes del aspecto de desconectado.
+  EXPECT_EQ(vista.tiempo, "Conectado durante:00:01:00");
+  EXPECT_EQ(vista.llamadas.back(), "MostrarTooltip Cronotasa (Desconectado)");
+  EXPECT_TRUE(Avisos().empty());
+}
+
+TEST_F(ConLimite, AvisarDaElAvisoDel80YElDeLlegarUnaVezCadaUno) {
+  estado.tarifa = {1.0f, 0.5f};
+  estado.limite = {2000, AccionLimite::Avisar};
+  e.disco.archivos[log] =
+      "#2026-11-30 10:00:00#,#2026-11-30 11:00:00#,60,100\r\n"      // otro mes: no cuenta
+      "#2026-12-01 10:00:00#,#2026-12-01 11:00:00#,60,15.504\r\n";  // «15,50»
+  Conectar();
+  Pulsos(60);
+  EXPECT_EQ(Avisos(), std::vector<std::string>{
+                          "AvisarLimite Límite de gasto | Este mes lleva gastados $ 16,50 de su límite de $ 20,00."});
+  Pulsos(3 * 60);
+  EXPECT_EQ(Avisos().size(), 1u);
+  Pulsos(60);  // 15,50 + 5,00
+  EXPECT_EQ(Avisos().back(),
+            "AvisarLimite Límite de gasto | Este mes llegó a su límite de gasto de $ 20,00: lleva gastados $ 20,50.");
+  Pulsos(5 * 60);
+  EXPECT_EQ(Avisos().size(), 2u);
+  EXPECT_TRUE(e.temporizador.activo);  // avisar no corta
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+
+  // La conexión siguiente empieza con el 80 % ya pasado y el límite ya alcanzado: se pregunta.
+  Cortar();
+  e.dialogos.siNo = {true};
+  Conectar();
+  ASSERT_EQ(e.dialogos.preguntasSiNo.size(), 1u);
+  EXPECT_EQ(e.dialogos.preguntasSiNo[0].texto,
+            "Este mes ya llegó al límite de gasto ($ 20,00): lleva gastados $ 25,50.\n\n¿Conectar igual?");
+  EXPECT_EQ(e.marcado.marcados, 2);
+  Pulsos(120);
+  EXPECT_EQ(Avisos().size(), 2u);  // ya se sabía: nada más
+}
+
+TEST_F(ConLimite, ConElLimiteYaAlcanzadoCortarNoMarcaYAvisarPregunta) {
+  e.disco.archivos[log] = "#2026-12-22 10:00:00#,#2026-12-22 11:00:00#,60,20\r\n";
+  estado.limite = {2000, AccionLimite::Cortar};
+  Conectar();
+  EXPECT_EQ(e.marcado.marcados, 0);
+  ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
+  EXPECT_EQ(e.dialogos.mensajes[0].texto,
+            "No se conecta. Este mes ya llegó al límite de gasto ($ 20,00): lleva gastados $ 20,00.");
+  EXPECT_FALSE(e.temporizador.activo);
+
+  estado.limite = {2000, AccionLimite::Avisar};
+  Conectar();  // sin respuesta preparada: "No"
+  EXPECT_EQ(e.dialogos.preguntasSiNo.size(), 1u);
+  EXPECT_EQ(e.marcado.marcados, 0);
+  EXPECT_TRUE(vista.llamadas.empty());
+
+  // Por debajo del límite se marca sin preguntar.
+  estado.limite = {2001, AccionLimite::Cortar};
+  Conectar();
+  EXPECT_EQ(e.marcado.marcados, 1);
+  EXPECT_EQ(e.dialogos.preguntasSiNo.size(), 1u);
+}
+
+TEST_F(ConLimite, SinLimiteNiSeLeeElRegistroAlConectar) {
+  e.disco.fallaLeer[log] = "no debería leerse";
+  Conectar();
+  Pulsos(61);
+  EXPECT_TRUE(Avisos().empty());
+  EXPECT_TRUE(e.dialogos.mensajes.empty());
+  EXPECT_EQ(e.marcado.marcados, 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "directorio_temporal.h"
 #include "disco_del_sistema.h"
 #include "fakes.h"
+#include "textos.h"
 
 namespace {
 
@@ -483,7 +484,7 @@ TEST(AvisoDeLectura, DiceQuePasoConElArchivo) {
     std::string aviso;
   } casos[] = {
       {con([](LecturaRegistros&) {}), true, ""},
-      {con([](LecturaRegistros& l) { l.falta = true; }), false, "No se encontró el archivo activity.log."},
+      {con([](LecturaRegistros& l) { l.falta = true; }), false, textos::kFaltaElRegistro},
       {con([](LecturaRegistros& l) { l.demasiadoGrande = true; }), false,
        "El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de conexiones, y el "
        "informe no lo lee."},

@@ -13,6 +13,7 @@
 
 #include "estado.h"
 #include "fakes.h"
+#include "textos.h"
 
 namespace {
 
@@ -166,10 +167,10 @@ TEST_F(CambiarPreciosTest, PreguntaConLosPreciosDeAhoraYGuardaLosNuevos) {
   e.dialogos.respuestas = {std::string("0,0175"), std::string("0,015")};
   Cambiar();
   ASSERT_EQ(e.dialogos.preguntas.size(), 2u);
-  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, "Ingrese el valor por minuto para la hora alta (IVA incluido):");
+  EXPECT_EQ(e.dialogos.preguntas[0].pregunta, textos::kPreguntaAlta);
   EXPECT_EQ(e.dialogos.preguntas[0].titulo, "Configurando");
   EXPECT_EQ(e.dialogos.preguntas[0].predeterminado, "0,02");
-  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, "Ingrese el valor por minuto para la hora baja (IVA incluido):");
+  EXPECT_EQ(e.dialogos.preguntas[1].pregunta, textos::kPreguntaBaja);
   EXPECT_EQ(e.dialogos.preguntas[1].predeterminado, "0,01");
   EXPECT_EQ(estado.tarifa.sngPrecioAlta, 0.0175f);
   EXPECT_EQ(estado.tarifa.sngPrecioBaja, 0.015f);
@@ -208,7 +209,7 @@ TEST_F(CambiarPreciosTest, UnPrecioEnCeroApagaConectarComoAlArrancarYNoSeGuarda)
     e.dialogos.respuestas = {std::string(alta), std::string(baja)};
     Cambiar();
     ASSERT_EQ(e.dialogos.mensajes.size(), 1u);
-    EXPECT_EQ(e.dialogos.mensajes[0].texto, "Debe configurar los precios antes de poder conectar");
+    EXPECT_EQ(e.dialogos.mensajes[0].texto, textos::kSinPrecios);
     EXPECT_EQ(e.dialogos.mensajes[0].icono, Icono::Ninguno);
     EXPECT_EQ(e.dialogos.mensajes[0].titulo, "Cronotasa");
     EXPECT_EQ(vista.llamadas, std::vector<std::string>{"DeshabilitarConectar"});

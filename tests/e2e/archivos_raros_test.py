@@ -19,9 +19,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, spawn, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 TERABYTE = 1 << 40
-DANADO = 'El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.'
 GRANDE = ('El archivo activity.log mide más de 256 MB: es demasiado grande para un registro de conexiones, y el '
           'informe no lo lee.')
 REGISTRO = re.compile(rb'^#\d{4}-\d\d-\d\d \d\d:\d\d:\d\d#,#\d{4}-\d\d-\d\d \d\d:\d\d:\d\d#,1,0\.0125\r\n$')
@@ -70,7 +70,7 @@ class ArchivosRarosTest(EndToEndTest):
     def reponer_precios(self, programa, net_cfg):
         '''net.cfg no se puede leer: el aviso lo dice, las dos preguntas de precio se contestan con lo
         propuesto, aparece la ventana y net.cfg queda reemplazado por esos precios.'''
-        caja, _ = pasos.mensaje(programa, DANADO, 'Cronotasa', timeout=30)
+        caja, _ = pasos.mensaje(programa, textos.NET_CFG_DANIADO, 'Cronotasa', timeout=30)
         pasos.aceptar(programa, caja)
         self.aceptar_precios(programa)
         programa.main_window()
@@ -79,7 +79,7 @@ class ArchivosRarosTest(EndToEndTest):
     def aviso_sobre_el_informe(self, programa):
         '''El cuadro de mensaje abierto es del informe: su WM_TRANSIENT_FOR nombra la ventana del informe.'''
         escritorio = programa.desktop
-        [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, 'Cronotasa: Informes'), 10, 'el informe')
+        [ventana_informe] = wait_for(lambda: ventanas_x(escritorio, textos.TITULO_INFORME), 10, 'el informe')
         def duenas():
             return [d for d in (duena_del_cuadro(escritorio, w) for w in ventanas_x(escritorio, 'Cronotasa'))
                     if d is not None]
@@ -166,6 +166,13 @@ class ArchivosRarosTest(EndToEndTest):
         if not os.path.isdir(carpeta_instalada) or not shutil.which('unshare'):
             self.skipTest(f'no existe la carpeta de instalación {carpeta_instalada!r} o falta unshare')
         carpeta = copy_program(self.program, self.path('instalada'))
+        # Lo que la prueba necesita, probado en un espacio de montajes que se descarta: donde unshare
+        # no puede cambiar la propagación o montar (un chroot común), se lo dice en vez de fallar.
+        prueba = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'mount', '--bind', carpeta,
+                                 carpeta_instalada], capture_output=True, text=True, check=False)
+        if prueba.returncode != 0:
+            self.skipTest('aquí no se puede montar una copia sobre la carpeta de instalación en un espacio de '
+                          f'montajes propio: {prueba.stderr.strip()}')
         with Desktop(self.path('escritorio')) as escritorio:
             programa = Program(escritorio, carpeta)
             programa.proc = spawn(['unshare', '--mount', '--propagation', 'private', 'sh', '-c',

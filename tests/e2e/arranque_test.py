@@ -18,8 +18,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 DANADO = b'esto no es una tarifa\r\n'
+
+# El menú de un campo de texto, con los textos de Qt en castellano bajo cualquier configuración regional.
+MENU_DEL_CAMPO = ['Deshacer', 'Rehacer', 'Cortar', 'Copiar', 'Pegar', 'Borrar', 'Seleccionar todo']
 
 # Cuánto puede tardar en irse, desde la señal: sin cortar nada, casi nada.
 PRONTO = 5
@@ -47,10 +51,10 @@ class ArranqueTest(EndToEndTest):
                     if cuadro == 'dañado':
                         pasos.mensaje(programa, 'El archivo de tarifas net.cfg está dañado…', 'Cronotasa')
                     else:
-                        caja = pasos.pregunta_de_precio(programa, pasos.ALTA)
+                        caja = pasos.pregunta_de_precio(programa, textos.PREGUNTA_ALTA)
                         if cuadro == 'baja':
                             pasos.aceptar_propuesta(programa, caja, '0,0125')
-                            pasos.pregunta_de_precio(programa, pasos.BAJA)
+                            pasos.pregunta_de_precio(programa, textos.PREGUNTA_BAJA)
                     antes = time.monotonic()
                     pedir_fin(escritorio, programa)
                     self.assertEqual(programa.wait_exit(PRONTO), 0)
@@ -91,7 +95,7 @@ class ArranqueTest(EndToEndTest):
             programa = Program(escritorio, carpeta, wrapper=['timeout', '5']).start()
             inicio = time.monotonic()
             programa.application()
-            pasos.pregunta_de_precio(programa, pasos.ALTA)
+            pasos.pregunta_de_precio(programa, textos.PREGUNTA_ALTA)
             # timeout sale con 124 cuando tuvo que mandar la señal, y solo cuando el programa terminó.
             self.assertEqual(programa.wait_exit(5 + PRONTO), 124)
             self.assertLess(time.monotonic() - inicio, 5 + PRONTO)
@@ -100,22 +104,24 @@ class ArranqueTest(EndToEndTest):
     def preguntas_con(self, lang, propuestas, rechazos):
         '''Con LANG=lang: las preguntas proponen `propuestas`; cada respuesta de `rechazos` vuelve
         con su porqué y con lo escrito (o la propuesta, si quedó vacía); Enter sobre lo propuesto
-        guarda los precios de siempre.'''
+        guarda los precios de siempre. El menú del campo, de Qt, está en castellano también.'''
         alta, baja = propuestas
         carpeta = self.preparar('programa')
         net_cfg = os.path.join(carpeta, 'net.cfg')
-        with Desktop(self.path('escritorio')) as escritorio:
+        with Desktop(self.path('escritorio'), events=('object:state-changed:showing',)) as escritorio:
             programa = Program(escritorio, carpeta, lang=lang).start()
             programa.application()
-            caja = pasos.pregunta_de_precio(programa, pasos.ALTA)
+            caja = pasos.pregunta_de_precio(programa, textos.PREGUNTA_ALTA)
             self.assertEqual(caja.campo.text, alta)
+            self.assertEqual(pasos.menu_del_campo(programa, caja.campo), MENU_DEL_CAMPO)
+            wait_for(lambda: 'focused' in caja.campo.states, 10, 'que el campo vuelva a tener el teclado')
             for respuesta, motivo in rechazos:
                 pasos.responder(programa, caja, respuesta)
-                caja = pasos.pregunta_de_precio(programa, motivo + '\n\n' + pasos.ALTA)
+                caja = pasos.pregunta_de_precio(programa, motivo + '\n\n' + textos.PREGUNTA_ALTA)
                 self.assertEqual(caja.campo.text, respuesta or alta, motivo)
                 self.assertFalse(os.path.exists(net_cfg))
             pasos.responder(programa, caja, alta)
-            caja = pasos.pregunta_de_precio(programa, pasos.BAJA)
+            caja = pasos.pregunta_de_precio(programa, textos.PREGUNTA_BAJA)
             pasos.aceptar_propuesta(programa, caja, baja)
             programa.main_window()
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)

@@ -19,13 +19,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 LUZ = (0x4c, 0xff, 0x4c)  # la luz encendida del ícono
 MARINO = (0x00, 0x00, 0x80)  # el borde de la esfera, en los dos dibujos
-MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Cerrar']
+MENU = ['Mostrar', 'Conectar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS,
+        textos.HORARIO_DE_HORA_BAJA, textos.LIMITE_DE_GASTO, 'Cerrar']
+# Las líneas de cifras de arriba del menú (el precio de ahora, lo gastado, el límite): no son órdenes.
+CIFRAS = ('Ahora: ', 'Hoy: ', 'Hoy y en ', 'Límite del mes: ')
 CORTADA = 'Se cortó la línea'
-ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
-BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
 
 def luz(programa):
@@ -40,7 +42,7 @@ def menu(programa):
     items = programa.menu_items(abierto)
     programa.desktop.key('Escape')
     wait_for(lambda: 'showing' not in abierto.states, 10, 'que se cierre el menú del ícono')
-    return items
+    return [(nombre, responde) for nombre, responde in items if not nombre.startswith(CIFRAS)]
 
 
 def responden(items):
@@ -103,11 +105,11 @@ class BandejaTest(EndToEndTest):
             wait_for(lambda: luz(programa) > 0, 20, 'que se encienda la luz del ícono')
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
             self.assertEqual(responden(menu(programa)),
-                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cerrar'])
+                             ['Mostrar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, 'Cerrar'])
 
             # "Cerrar" del menú, conectado: la advertencia de siempre, y la conexión sigue.
             programa.pick('Cerrar')
-            caja, _ = pasos.mensaje(programa, 'Debe cortar antes de cerrar el programa!', '¡Atención!')
+            caja, _ = pasos.mensaje(programa, textos.DEBE_CORTAR, textos.ATENCION)
             pasos.aceptar(programa, caja)
             self.assertTrue(programa.running())
 
@@ -132,14 +134,15 @@ class BandejaTest(EndToEndTest):
             self.assertFalse([w for w in programa.windows() if w.name == 'Cronotasa'])
             escritorio.click_node(texto)
             programa.main_window()
-            mostrado = (programa.label_starting('Conectado durante:').name + '\n'
+            mostrado = (programa.label_starting(textos.CONECTADO_DURANTE).name + '\n'
                         + programa.label_starting('Gastado').name)
             self.assertEqual(dicho, mostrado)
             self.assertTrue(pasos.desconectado(programa))
             [fila] = pasos.leer_registros(registro)
             pasos.comprobar_registro(self, fila, (antes, conectado), (corte, pasos.ahora()))
-            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', 'Gráfico de gastos…',
-                                                            'Cambiar precios…', 'Cerrar'])
+            self.assertEqual(responden(menu(programa)), ['Mostrar', 'Conectar', 'Informe', textos.GRAFICO_DE_GASTOS,
+                                                            textos.CAMBIAR_PRECIOS, textos.HORARIO_DE_HORA_BAJA,
+                                                            textos.LIMITE_DE_GASTO, 'Cerrar'])
 
             # Cortar uno mismo, desde el menú, no trae mensaje.
             desde = eventos.mark()
@@ -160,7 +163,8 @@ class BandejaTest(EndToEndTest):
 
     def test_grafico_desde_el_icono(self):
         '''"Gráfico de gastos…" del menú del ícono, con la ventana oculta: una sola ventana, cuyas
-        cifras lee un lector de pantalla en la pestaña "Tabla"; Escape la cierra.'''
+        cifras lee un lector de pantalla en la pestaña "Tabla", y los botones de sus pestañas en
+        castellano; Escape la cierra.'''
         carpeta = self.preparar()
         hoy = datetime.date.today()
         antes = hoy - datetime.timedelta(days=3)
@@ -174,13 +178,16 @@ class BandejaTest(EndToEndTest):
             programa.main_window()
             programa.click_label(pasos.OCULTAR)
             wait_for(lambda: not programa.windows(), 10, 'que se oculte la ventana')
-            programa.pick('Gráfico de gastos…')
+            programa.pick(textos.GRAFICO_DE_GASTOS)
             grafico = programa.window(titulo)
             if datetime.date.today() != hoy:
                 self.skipTest('pasó la medianoche mientras se abría el gráfico')
             self.assertEqual([n.name for n in grafico.find('page tab')], ['Gastos por mes', 'Gastos por día', 'Tabla'])
+            # Los botones de las pestañas son de Qt: un lector de pantalla los oye en castellano también.
+            self.assertEqual([n.name for n in grafico.find('push button')],
+                             ['Desplazar hacia la izquierda', 'Desplazar hacia la derecha', 'Cerrar'])
             # Pedido otra vez, es la misma ventana.
-            programa.pick('Gráfico de gastos…')
+            programa.pick(textos.GRAFICO_DE_GASTOS)
             time.sleep(0.5)
             self.assertEqual([w.name for w in programa.windows()].count(titulo), 1)
 
@@ -219,12 +226,14 @@ class BandejaTest(EndToEndTest):
     def cambiar_precios(self, programa, desde_el_icono, propuestas, respuestas):
         '''"Cambiar precios…" desde el menú del ícono o el de la ventana, y las dos preguntas contestadas.'''
         if desde_el_icono:
-            programa.pick('Cambiar precios…')
+            programa.pick(textos.CAMBIAR_PRECIOS)
         else:
             menu = self.menu_de_la_ventana(programa)
-            self.assertEqual(programa.menu_items(menu), [('Gráfico de gastos…', True), ('Cambiar precios…', True)])
-            programa.desktop.click_node(menu.one('menu item', 'Cambiar precios…'))
-        for pregunta, propuesta, respuesta in zip((ALTA, BAJA), propuestas, respuestas):
+            self.assertEqual(programa.menu_items(menu),
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True),
+                              (textos.HORARIO_DE_HORA_BAJA, True), (textos.LIMITE_DE_GASTO, True)])
+            programa.desktop.click_node(menu.one('menu item', textos.CAMBIAR_PRECIOS))
+        for pregunta, propuesta, respuesta in zip((textos.PREGUNTA_ALTA, textos.PREGUNTA_BAJA), propuestas, respuestas):
             caja = pasos.pregunta_de_precio(programa, pregunta)
             self.assertEqual(caja.campo.text, propuesta)
             if respuesta is None:
@@ -242,12 +251,13 @@ class BandejaTest(EndToEndTest):
 
             # Desde el clic derecho en la ventana: un cero apaga "Conectar", y net.cfg no cambia.
             self.cambiar_precios(programa, False, ('0,0125', '0,0118'), ('0,02', '0'))
-            caja, _ = pasos.mensaje(programa, 'Debe configurar los precios antes de poder conectar', 'Cronotasa')
+            caja, _ = pasos.mensaje(programa, textos.SIN_PRECIOS, 'Cronotasa')
             pasos.aceptar(programa, caja)
             wait_for(lambda: 'sensitive' not in programa.command('Conectar').states, 10, 'que "Conectar" deje de responder')
             self.assertEqual(read_bytes(net_cfg), pasos.PRECIOS)
             self.assertEqual(responden(menu(programa)),
-                             ['Mostrar', 'Cortar', 'Informe', 'Gráfico de gastos…', 'Cambiar precios…', 'Cerrar'])
+                             ['Mostrar', 'Cortar', 'Informe', textos.GRAFICO_DE_GASTOS, textos.CAMBIAR_PRECIOS,
+                              textos.HORARIO_DE_HORA_BAJA, textos.LIMITE_DE_GASTO, 'Cerrar'])
 
             # Cancelar no cambia nada.
             self.cambiar_precios(programa, True, ('0,02', '0'), ('0,03', None))
@@ -264,12 +274,13 @@ class BandejaTest(EndToEndTest):
             # Conectado no se cambian, ni desde la ventana ni desde el ícono.
             pasos.conectar(programa)
             self.assertEqual(programa.menu_items(self.menu_de_la_ventana(programa)),
-                             [('Gráfico de gastos…', True), ('Cambiar precios…', False)])
+                             [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, False),
+                              (textos.HORARIO_DE_HORA_BAJA, False), (textos.LIMITE_DE_GASTO, False)])
             escritorio.key('Escape')
-            self.assertNotIn('Cambiar precios…', responden(menu(programa)))
+            self.assertNotIn(textos.CAMBIAR_PRECIOS, responden(menu(programa)))
             programa.click_label('Cortar')
             wait_for(lambda: pasos.desconectado(programa), 10, 'el aspecto de desconectado')
-            self.assertIn('Cambiar precios…', responden(menu(programa)))
+            self.assertIn(textos.CAMBIAR_PRECIOS, responden(menu(programa)))
             self.assertEqual(read_bytes(net_cfg), b'0.02,0.015\r\n')
 
             # Lo guardado es lo que se lee al volver a empezar: sin preguntas, y se proponen los nuevos.

@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 TITULO = 'Cronotasa: Gráfico de gastos'
 TODAVIA = 'Todavía no hay conexiones registradas: cada conexión que cueste algo aparecerá aquí.'
@@ -42,7 +43,7 @@ class GraficoTest(EndToEndTest):
 
     def abrir(self, programa):
         '''"Gráfico de gastos…" del menú del ícono; la ventana del gráfico, en "Gastos por día".'''
-        programa.pick('Gráfico de gastos…')
+        programa.pick(textos.GRAFICO_DE_GASTOS)
         grafico = programa.window(TITULO)
         programa.desktop.click_node(grafico.one('page tab', 'Gastos por día'))
         lista = wait_for(lambda: [n for n in grafico.find('list', 'Gastos por día') if 'showing' in n.states],

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import NM_REAL, PYTHON, Desktop, EndToEndTest, Program, NetworkManagerReal, copy_program, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 PROVEEDOR = 'Proveedor PPPoE'
 
@@ -87,7 +88,7 @@ class NetworkManagerRealTest(EndToEndTest):
             self.assertIsNotNone(corte, self.nm.registro_pppd())
             # Un pulso, más lo que tarda este lado en mirar la ventana.
             self.assertLess(notado - corte, 2.0)
-            self.assertEqual(programa.tooltip(), 'Cronotasa (Desconectado)')
+            self.assertEqual(programa.tooltip(), textos.DESCONECTADO)
             filas = pasos.leer_registros(os.path.join(carpeta, 'activity.log'))
             self.assertEqual(len(filas), 1)
             pasos.comprobar_registro(self, filas[0], conexion, (conexion[0], pasos.ahora()))

@@ -6,12 +6,13 @@ bus de accesibilidad, manejadas con el puntero y el teclado de X) y por la líne
 import datetime
 import re
 
+import dbus
+
 from desktop import HarnessError, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 PRECIOS = b'0.0125,0.0118\r\n'
 
-ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
-BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
 # "_" y "X" dicen eso en pantalla; para un lector de pantalla, lo que hacen.
 OCULTAR = 'Ocultar en el área de notificación'
@@ -39,7 +40,7 @@ def ahora():
 
 def segundos_medidos(programa):
     '''El tiempo transcurrido que muestra la ventana, en segundos, o None antes del primer pulso.'''
-    m = TIEMPO.match(programa.label_starting('Conectado durante:').name)
+    m = TIEMPO.match(programa.label_starting(textos.CONECTADO_DURANTE).name)
     if not m:
         return None
     horas, minutos, segundos = (int(g) for g in m.groups())
@@ -111,7 +112,7 @@ def abrir_informe_con_aviso(prueba, programa, aviso, con_el_aviso=None):
     comprueba que el informe está vacío y lo cierra con Escape; devuelve el texto del mensaje.'''
     programa.click_label('Informe')
     caja, texto = mensaje(programa, aviso, 'Cronotasa')
-    informe = programa.window('Cronotasa: Informes')
+    informe = programa.window(textos.TITULO_INFORME)
     if con_el_aviso:
         con_el_aviso()
     aceptar(programa, caja)
@@ -121,7 +122,7 @@ def abrir_informe_con_aviso(prueba, programa, aviso, con_el_aviso=None):
     # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
     wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
     programa.desktop.key('Escape')
-    programa.no_window('Cronotasa: Informes')
+    programa.no_window(textos.TITULO_INFORME)
     return texto
 
 
@@ -149,6 +150,23 @@ def pregunta_de_precio(programa, texto, timeout=20):
         raise HarnessError(f'la pregunta de precio tiene los botones {botones}')
     wait_for(lambda: 'focused' in caja.campo.states, 10, 'que el campo de respuesta tome el teclado')
     return caja
+
+
+def menu_del_campo(programa, campo):
+    '''Abre con el botón derecho el menú propio de Qt de un campo de texto, como una persona, y lo
+    cierra con Escape; devuelve los nombres de sus elementos, sin el atajo que Qt les agrega.'''
+    x, y = campo.centre()
+    menu = programa.popup(lambda: programa.desktop.click(x, y, button=3))
+    nombres = [nombre.split('\t')[0] for nombre, _ in programa.menu_items(menu)]
+    programa.desktop.key('Escape')
+
+    def cerrado():
+        try:
+            return 'showing' not in menu.states
+        except dbus.exceptions.DBusException:
+            return True  # Qt ya lo quitó del bus
+    wait_for(cerrado, 10, 'que se cierre el menú del campo')
+    return nombres
 
 
 def responder(programa, caja, respuesta):

@@ -16,9 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
-ALTA = 'Ingrese el valor por minuto para la hora alta (IVA incluido):'
-BAJA = 'Ingrese el valor por minuto para la hora baja (IVA incluido):'
 
 
 class PrimerUsoTest(EndToEndTest):
@@ -52,8 +51,8 @@ class PrimerUsoTest(EndToEndTest):
             programa.application()
 
             # Sin net.cfg, las dos preguntas, en orden, antes de la ventana.
-            self.responder_precio(programa, ALTA, '0,0125', '0,0125')
-            self.responder_precio(programa, BAJA, '0,0118', '0,0118')
+            self.responder_precio(programa, textos.PREGUNTA_ALTA, '0,0125', '0,0125')
+            self.responder_precio(programa, textos.PREGUNTA_BAJA, '0,0118', '0,0118')
             self.assertEqual(read_bytes(net_cfg), b'0.0125,0.0118\r\n')
 
             # La ventana, centrada, con sus textos de diseño; sin activity.log, "Informe" no responde.
@@ -62,11 +61,11 @@ class PrimerUsoTest(EndToEndTest):
             self.assertEqual((ancho, alto), (312, 229))
             self.assertEqual((x, y), (SCREEN[0] // 2 - ancho // 2, SCREEN[1] // 2 - alto // 2))
             etiquetas = [e.name for e in ventana.walk() if e.role in ('label', 'push button')]
-            for texto in ('Conectado durante:', 'Gastado hasta el momento:', 'Conectar', 'Cortar', 'Informe',
+            for texto in (textos.CONECTADO_DURANTE, textos.GASTADO_HASTA_EL_MOMENTO, 'Conectar', 'Cortar', 'Informe',
                           'Cerrar', pasos.OCULTAR, pasos.CERRAR_X):
                 self.assertIn(texto, etiquetas)
             self.assertNotIn('sensitive', programa.label('Informe').states)
-            self.assertEqual(programa.tooltip(), 'Cronotasa (Desconectado)')
+            self.assertEqual(programa.tooltip(), textos.DESCONECTADO)
             self.assertEqual(escritorio.nm_state(), (20, []))
 
             # "Conectar": el marcado pasa por el NetworkManager simulado.
@@ -77,12 +76,13 @@ class PrimerUsoTest(EndToEndTest):
             vistos = []
 
             def hasta_cinco():
-                tiempo, gasto = programa.label_starting('Conectado durante:').name, programa.label_starting('Gastado').name
+                tiempo = programa.label_starting(textos.CONECTADO_DURANTE).name
+                gasto = programa.label_starting('Gastado').name
                 if not vistos or vistos[-1] != (tiempo, gasto):
                     vistos.append((tiempo, gasto))
                 return pasos.segundos_medidos(programa) == 5
             wait_for(hasta_cinco, 10, 'cinco segundos medidos', 0.05)
-            pasados = [t for t, _ in vistos if t != 'Conectado durante:']
+            pasados = [t for t, _ in vistos if t != textos.CONECTADO_DURANTE]
             # Uno por segundo (un pulso que llega tarde puede contar dos de una vez).
             self.assertGreaterEqual(len(pasados), 3, vistos)
             for texto in pasados:
@@ -114,8 +114,8 @@ class PrimerUsoTest(EndToEndTest):
             self.assertEqual(colores['Cortar'][0], 0, colores)
             self.assertGreater(colores['Cortar'][1], 0, colores)
             # Los textos de la conexión quedan a la vista hasta la próxima.
-            self.assertRegex(programa.label_starting('Conectado durante:').name, r'^Conectado durante:00:01:0\d$')
-            self.assertEqual(programa.tooltip(), 'Cronotasa (Desconectado)')
+            self.assertRegex(programa.label_starting(textos.CONECTADO_DURANTE).name, r'^Conectado durante:00:01:0\d$')
+            self.assertEqual(programa.tooltip(), textos.DESCONECTADO)
             self.assertEqual(escritorio.nm_state(), (20, []))
 
             contenido = read_bytes(registro)
@@ -135,12 +135,12 @@ class PrimerUsoTest(EndToEndTest):
             self.assertFalse([w for w in programa.windows() if w.name == 'Configurando'])
             wait_for(lambda: 'sensitive' in programa.label('Informe').states, 10, 'que "Informe" responda')
             programa.click_label('Informe')
-            informe = programa.window('Cronotasa: Informes')
+            informe = programa.window(textos.TITULO_INFORME)
             self.comprobar_informe(informe, fila)
 
             wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')
             escritorio.key('Escape')
-            programa.no_window('Cronotasa: Informes')
+            programa.no_window(textos.TITULO_INFORME)
             programa.click_label('Cerrar')
             self.assertEqual(programa.wait_exit(), 0)
             self.assertEqual(read_bytes(registro), contenido)

@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 ANTERIOR = b'#2024-03-02 17:17:25#,#2024-03-02 17:29:40#,12,0.15\r\n'
 
@@ -22,7 +23,7 @@ class RegistroPerdidoTest(EndToEndTest):
 
     def pedir_cierre_conectado(self, programa, comando):
         programa.click_label(comando)
-        caja, _ = pasos.mensaje(programa, 'Debe cortar antes de cerrar el programa!', '¡Atención!')
+        caja, _ = pasos.mensaje(programa, textos.DEBE_CORTAR, textos.ATENCION)
         # Con el aviso abierto el medidor sigue.
         medido = pasos.segundos_medidos(programa)
         pasos.esperar_medido(programa, medido + 2, 5)
@@ -41,8 +42,8 @@ class RegistroPerdidoTest(EndToEndTest):
             self.assertIn('sensitive', programa.label('Informe').states)
 
             os.remove(registro)
-            self.assertEqual(pasos.abrir_informe_con_aviso(self, programa, 'No se encontró el archivo activity.log.'),
-                             'No se encontró el archivo activity.log.')
+            self.assertEqual(pasos.abrir_informe_con_aviso(self, programa, textos.FALTA_EL_REGISTRO),
+                             textos.FALTA_EL_REGISTRO)
 
             os.mkdir(registro)
             self.assertEqual(

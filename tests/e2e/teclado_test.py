@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 import pasos
 from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
+import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 COMANDOS = ['Conectar', 'Cortar', 'Informe', 'Cerrar', pasos.OCULTAR, pasos.CERRAR_X]
 BLANCO = (0xFF, 0xFF, 0xFF)
@@ -65,7 +66,8 @@ class TecladoTest(EndToEndTest):
                 self.assertIn("focusable", boton.states, (boton.name, boton.states))
                 self.assertIn('sensitive', boton.states)
                 self.assertEqual(boton.actions[0], 'Press')
-            self.assertEqual([n.name for n in ventana.find('label')], ['Conectado durante:', 'Gastado hasta el momento:'])
+            self.assertEqual([n.name for n in ventana.find('label')],
+                             [textos.CONECTADO_DURANTE, textos.GASTADO_HASTA_EL_MOMENTO])
 
             # Quien usa el ratón no ve nada nuevo: ninguna marca, ni al hacer clic en la ventana.
             for nombre in COMANDOS[:4]:
@@ -107,7 +109,7 @@ class TecladoTest(EndToEndTest):
 
             # El tiempo se anuncia segundo a segundo, con el texto que muestra la ventana.
             pasos.esperar_medido(programa, 4, 15)
-            tiempo = programa.label_starting('Conectado durante:')
+            tiempo = programa.label_starting(textos.CONECTADO_DURANTE)
             anuncios = [e for e in eventos.pump()[desde:]
                         if e[1] == 'accessible-name' and (e[2].bus_name, e[2].path) == (tiempo.bus_name, tiempo.path)]
             self.assertGreaterEqual(len(anuncios), 3, anuncios)
@@ -131,10 +133,10 @@ class TecladoTest(EndToEndTest):
                 escritorio.key('Tab')
             wait_for(lambda: programa.focused() == ['Informe'], 10, 'el foco en "Informe"')
             escritorio.key('Return')
-            informe = programa.window('Cronotasa: Informes')
+            informe = programa.window(textos.TITULO_INFORME)
             self.comprobar_informe(escritorio, informe)
             escritorio.key('Escape')
-            programa.no_window('Cronotasa: Informes')
+            programa.no_window(textos.TITULO_INFORME)
 
     def comprobar_informe(self, escritorio, informe):
         [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
@@ -185,7 +187,8 @@ class TecladoTest(EndToEndTest):
             wait_for(lambda: 'active' in ventana.states, 10, 'que la ventana tome el teclado')
             self.tab(programa, 'Tab', 'Cortar')
             self.tab(programa, 'Tab', 'Informe')
-            ordenes = [('Gráfico de gastos…', True), ('Cambiar precios…', True)]
+            ordenes = [(textos.GRAFICO_DE_GASTOS, True), (textos.CAMBIAR_PRECIOS, True),
+                       (textos.HORARIO_DE_HORA_BAJA, True), (textos.LIMITE_DE_GASTO, True)]
             for tecla in ('shift+F10', 'Menu'):
                 menu = programa.popup(lambda t=tecla: escritorio.key(t))
                 self.assertEqual(programa.menu_items(menu), ordenes, tecla)
@@ -221,7 +224,7 @@ class TecladoTest(EndToEndTest):
             escritorio.drag((x + 150, y + 30), (x + 250, y + 90))
             wait_for(lambda: ventana.extents[:2] == (x + 100, y + 60), 10, 'que la ventana siga al puntero')
             # Desde el texto del tiempo también.
-            tiempo = programa.label_starting('Conectado durante:')
+            tiempo = programa.label_starting(textos.CONECTADO_DURANTE)
             tx, ty = tiempo.centre()
             escritorio.drag((tx, ty), (tx - 40, ty + 20))
             wait_for(lambda: ventana.extents[:2] == (x + 60, y + 80), 10, 'que la ventana vuelva a seguir al puntero')

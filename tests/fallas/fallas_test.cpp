@@ -35,6 +35,7 @@
 #include "fakes.h"
 #include "registro.h"
 #include "tarifa.h"
+#include "textos.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ struct Programa {
   void EsperarCorteCompleto() const {
     EXPECT_EQ(marcado.colgados, 1);
     EXPECT_FALSE(temporizador.activo);
-    EXPECT_EQ(vista.tooltip, "Cronotasa (Desconectado)");
+    EXPECT_EQ(vista.tooltip, textos::kDesconectado);
     EXPECT_EQ(estado.sngGasto, 0.0f);
   }
 };
@@ -653,8 +654,7 @@ TEST(Fallas, UnNetCfgQueNoEsLoQueParece) {
     }
     Programa p(dir.ruta());
     ASSERT_EQ(p.dialogos.mensajes.size(), 1u);
-    EXPECT_EQ(p.dialogos.mensajes[0].texto,
-              "El archivo de tarifas net.cfg está dañado o no se puede leer. Ingrese los precios nuevamente.");
+    EXPECT_EQ(p.dialogos.mensajes[0].texto, textos::kNetCfgDaniado);
     EXPECT_EQ(p.dialogos.preguntas.size(), 2u);
     EXPECT_EQ(p.estado.tarifa.sngPrecioAlta, 0.0125f);
     EXPECT_EQ(fs::symlink_status(dir / "net.cfg").type(), fs::file_type::regular);

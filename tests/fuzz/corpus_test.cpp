@@ -33,6 +33,7 @@ void Repetir(const char* objetivo, Comprobar comprobar) {
 }
 
 TEST(CorpusDeFuzzing, Tarifa) { Repetir("tarifa", propiedades::ComprobarTarifa); }
+TEST(CorpusDeFuzzing, Opcionales) { Repetir("opcionales", propiedades::ComprobarOpcionales); }
 TEST(CorpusDeFuzzing, Registros) { Repetir("registros", propiedades::ComprobarRegistros); }
 TEST(CorpusDeFuzzing, RegistrosPorPartes) {
   Repetir("partes", propiedades::ComprobarRegistrosPorPartes);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "disco_en_memoria.h"
+#include "horario.h"
+#include "limite.h"
 #include "registro.h"
 #include "tarifa.h"
 
@@ -157,6 +159,45 @@ inline bool MismosRegistros(const std::vector<RegistroSesion>& a, const std::vec
       return false;
   }
   return true;
+}
+
+// horario.cfg y limite.cfg: los errores van en orden y dentro del texto; un archivo con errores no
+// vale nada; uno sin errores da lo mismo guardado como lo guarda el cuadro (CR LF), y sus franjas
+// son días y minutos posibles.
+inline std::string ComprobarOpcionales(std::string_view bytes) {
+  const std::size_t lineas = PartirLineas(bytes).size();
+  const LecturaHorario horario = LeerTextoHorario(bytes);
+  std::size_t anterior = 0;
+  for (const ErrorDeLinea& error : horario.errores) {
+    if (error.linea <= anterior || error.linea > lineas)
+      return "horario: error en la línea " + std::to_string(error.linea);
+    if (error.texto.empty()) return "horario: un error sin texto";
+    anterior = error.linea;
+  }
+  if (!horario.errores.empty() && !horario.horario.Vacio()) return "horario: con errores quedaron franjas";
+  for (const FranjaBaja& franja : horario.horario.franjas) {
+    if (franja.dias == 0 || franja.dias > 0x7F || franja.desde < 0 || franja.desde > 1440 || franja.hasta < 0 ||
+        franja.hasta > 1440 || franja.desde == franja.hasta) {
+      return "horario: una franja imposible";
+    }
+  }
+  if (horario.errores.empty()) {
+    const LecturaHorario guardado = LeerTextoHorario(ConFinesCrLf(bytes));
+    if (!guardado.errores.empty() || guardado.horario.franjas != horario.horario.franjas ||
+        guardado.horario.feriados != horario.horario.feriados) {
+      return "horario: cambió al guardarlo con CR LF";
+    }
+  }
+  // Un momento cualquiera: la consulta no falla con ningún horario.
+  static_cast<void>(EsHoraBaja(horario.horario, CrearFechaHora(2026, 12, 27, 23, 59, 59)));
+
+  const LecturaLimite limite = LeerTextoLimite(bytes);
+  if (!limite.errores.empty() && limite.limite.Activo()) return "límite: con errores quedó un límite";
+  if (limite.limite.centavos < 0) return "límite: negativo";
+  if (limite.errores.empty() && !(LeerTextoLimite(ConFinesCrLf(bytes)).limite == limite.limite)) {
+    return "límite: cambió al guardarlo con CR LF";
+  }
+  return {};
 }
 
 }  // namespace propiedades

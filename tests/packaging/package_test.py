@@ -10,7 +10,8 @@ Cada prueba recibe --build-dir B --source-dir S --version V --deb-version D --ap
       los de la ventana, y los metadatos de AppStream válidos en ese árbol.
   package_test.py deb
       CPack arma el .deb en una carpeta temporal: sus rutas, dueños y modos, sus campos de control,
-      y un Depends que nombra exactamente los paquetes de las bibliotecas que enlaza el programa.
+      y un Depends que nombra exactamente los paquetes de las bibliotecas que enlaza el programa
+      y las traducciones de Qt.
   package_test.py lintian
       El lintian de Debian sobre el .deb: ningún error, ninguna advertencia, y cada excepción del
       paquete usada.
@@ -65,6 +66,7 @@ from nm_simulado import detener, morir_con_el_padre  # noqa: E402  pylint: disab
 
 SKIPPED = 77
 PACKAGE = 'cronotasa'
+TRANSLATIONS = 'qt6-translations-l10n'  # los textos propios de Qt en castellano
 SIZES = (16, 32, 48, 256)
 # Los dos dibujos del área de notificación, que lleva solo el programa (no se instalan).
 TRAY_SIZES = (16, 24, 32, 48)
@@ -370,14 +372,15 @@ def deb(args):
                         f'el changelog lo firma {signed}, el paquete {fields["Maintainer"]}')
 
         # Depends: exactamente los paquetes de las bibliotecas que enlaza el programa, cada uno con una
-        # versión mínima.
+        # versión mínima, y las traducciones de Qt, que el programa carga al arrancar.
         depends = {}
         for item in fields['Depends'].split(','):
             m = re.fullmatch(r'\s*([a-z0-9][a-z0-9+.-]+)\s*(\(.*\))?\s*', item)
             if fails.check(m is not None, f'elemento de Depends ilegible {item!r}'):
                 depends[m.group(1)] = m.group(2) or ''
         linked = linked_packages(program)
-        fails.check(set(depends) == linked, f'Depends nombra {sorted(depends)}, el programa enlaza {sorted(linked)}')
+        fails.check(set(depends) == linked | {TRANSLATIONS},
+                    f'Depends nombra {sorted(depends)}, el programa enlaza {sorted(linked)} y carga {TRANSLATIONS}')
         for qt in ('libqt6core6', 'libqt6gui6', 'libqt6widgets6', 'libqt6dbus6'):
             fails.check(depends.get(qt, '').startswith('(>= 6.'), f'a Depends le falta {qt} (>= 6.x): {fields["Depends"]}')
 
@@ -409,7 +412,7 @@ def overrides_in(args):
 def lintian(args):
     fails = Failures()
     if shutil.which('lintian') is None:
-        raise RuntimeError('falta lintian (lo instala scripts/setup)')
+        raise RuntimeError('falta lintian (lo instala scripts/setup test)')
     with tempfile.TemporaryDirectory(prefix='cronotasa-lintian-') as scratch:
         path = build_deb(args, scratch)
         # También se muestran las etiquetas de información, para ver una excepción que ya no coincide

@@ -46,6 +46,9 @@ struct VistaGrabada final : VistaPrincipal {
     llamadas.push_back("AvisarLineaCortada " + titulo + " | " + texto);
     if (bitacora) bitacora->push_back("AvisarLineaCortada");
   }
+  void AvisarLimite(const std::string& titulo, const std::string& texto) override {
+    llamadas.push_back("AvisarLimite " + titulo + " | " + texto);
+  }
   std::vector<std::string>* bitacora = nullptr;
 };
 
@@ -113,6 +116,30 @@ struct DialogosGrabados final : Dialogos {
     mensajes.push_back({texto, b, i, titulo});
     if (bitacora) bitacora->push_back("MostrarMensaje");
     TerminarAhora();
+  }
+  // Las preguntas de sí o no: sin respuesta preparada, "No".
+  std::deque<bool> siNo;
+  std::vector<Mensaje> preguntasSiNo;
+  bool Preguntar(const std::string& texto, const std::string& titulo) override {
+    preguntasSiNo.push_back({texto, Botones::Aceptar, Icono::Ninguno, titulo});
+    if (TerminarAhora() || siNo.empty()) return false;
+    const bool si = siNo.front();
+    siNo.pop_front();
+    return si;
+  }
+  // Los cuadros de edición: lo que mostraban y lo que se escribe en cada uno (nullopt: Cancelar).
+  struct Edicion {
+    std::string titulo, explicacion, texto;
+  };
+  std::vector<Edicion> ediciones;
+  std::deque<std::optional<std::string>> escritos;
+  std::optional<std::string> EditarTexto(const std::string& titulo, const std::string& explicacion,
+                                         const std::string& texto) override {
+    ediciones.push_back({titulo, explicacion, texto});
+    if (TerminarAhora() || escritos.empty()) return std::nullopt;
+    auto escrito = escritos.front();
+    escritos.pop_front();
+    return escrito;
   }
 
  private:

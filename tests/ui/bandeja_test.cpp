@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -22,6 +23,7 @@
 #include "frm_informes.h"
 #include "icono.h"
 #include "imagen.h"
+#include "textos.h"
 #include "tray.h"
 #include "xvfb.h"
 
@@ -29,7 +31,15 @@ namespace {
 
 QSystemTrayIcon* IconoDe(Banco& b) { return b.ventana->Icono().findChild<QSystemTrayIcon*>(); }
 
-const QStringList kMenu{"Mostrar", "Conectar", "Cortar", "Informe", "Gráfico de gastos…", "Cambiar precios…", "Cerrar"};
+const QStringList kMenu{"Mostrar",
+                        "Conectar",
+                        "Cortar",
+                        "Informe",
+                        textos::kGraficoDeGastos,
+                        textos::kCambiarPrecios,
+                        textos::kHorarioDeHoraBaja,
+                        textos::kLimiteDeGasto,
+                        "Cerrar"};
 
 // Las órdenes del menú que responderían si se abriera ahora.
 QStringList Habilitadas(Banco& b) {
@@ -124,6 +134,7 @@ class BandejaTest : public QObject {
   void ordenesDelMenuComoLosClics();
   void avisoCuandoLaLineaSeCortaSola();
   void sinAvisoCuandoCortaElUsuario();
+  void avisosDelLimiteConYSinArea();
 
  private:
   XvfbServer& x_;
@@ -145,7 +156,7 @@ void BandejaTest::iconoAlArrancar() {
   // Con área de notificación la ventana no va en la barra de tareas.
   QCOMPARE(b.ventana->windowType(), Qt::Tool);
   QVERIFY(IconoDe(b)->isVisible());
-  QCOMPARE(IconoDe(b)->toolTip(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(IconoDe(b)->toolTip(), QString(textos::kDesconectado));
   QVERIFY(!IconoDe(b)->icon().isNull());
   QVERIFY(MismaImagen(IconoDe(b)->icon(), IconoDeLaBandeja(false), 16));
   QMenu* menu = IconoDe(b)->contextMenu();
@@ -211,7 +222,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QCursor::setPos(centro + QPoint(-3, 0));
   QCursor::setPos(centro);
   QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
-  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(QToolTip::text(), QString(textos::kDesconectado));
 
   // Mientras sigue abierto muestra cada pulso, sin que haga falta mover el puntero.
   b.Pulsos(1);
@@ -221,7 +232,7 @@ void BandejaTest::tooltipALaVistaSigueAlMedidor() {
   QVERIFY(QToolTip::isVisible());
   b.marcado.conectado = false;  // la línea se corta: el pulso cuelga
   b.Pulsos(1);
-  QCOMPARE(QToolTip::text(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(QToolTip::text(), QString(textos::kDesconectado));
 
   // El tooltip de otra cosa no se toca.
   b.marcado.conectado = true;
@@ -325,7 +336,8 @@ void BandejaTest::menuHabilitadoComoLaVentana() {
     // Al arrancar "Cortar" responde, como su etiqueta.
     QCOMPARE(Habilitadas(b), kMenu);
     b.Clic("lblConectar");
-    QCOMPARE(Habilitadas(b), Sin(kMenu, {"Conectar", "Cambiar precios…"}));
+    QCOMPARE(Habilitadas(b),
+             Sin(kMenu, {"Conectar", textos::kCambiarPrecios, textos::kHorarioDeHoraBaja, textos::kLimiteDeGasto}));
     b.Clic("lblCortar");
     QCOMPARE(Habilitadas(b), Sin(kMenu, {"Cortar"}));
   }
@@ -384,8 +396,8 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
   Elegir(b, QStringLiteral("Cerrar"));
   QCOMPARE(b.programa.terminado, 0);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
-  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe cortar antes de cerrar el programa!"));
-  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string("¡Atención!"));
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string(textos::kDebeCortar));
+  QCOMPARE(b.dialogos.mensajes[0].titulo, std::string(textos::kAtencion));
   QVERIFY(b.ventana->Temporizador().isActive());
 
   Elegir(b, QStringLiteral("Cortar"));
@@ -402,7 +414,7 @@ void BandejaTest::ordenesDelMenuComoLosClics() {
 
   // Los precios, desde el ícono: las dos preguntas con los de ahora, y net.cfg con los nuevos.
   b.dialogos.respuestas = {std::string("0,02"), std::string("0,015")};
-  Elegir(b, QStringLiteral("Cambiar precios…"));
+  Elegir(b, QString(textos::kCambiarPrecios));
   QCOMPARE(b.dialogos.preguntas.size(), std::size_t{2});
   QCOMPARE(b.dialogos.preguntas[0].predeterminado, std::string("0,0125"));
   QCOMPARE(b.dialogos.preguntas[1].predeterminado, std::string("0,0118"));
@@ -467,6 +479,42 @@ void BandejaTest::sinAvisoCuandoCortaElUsuario() {
     QTest::qWait(300);
     QVERIFY2(MensajeALaVista() == nullptr, como);
   }
+}
+
+// Los avisos del límite llegan por el área de notificación; sin ella, en un cuadro que no es
+// modal: el medidor sigue y los comandos responden mientras está abierto.
+void BandejaTest::avisosDelLimiteConYSinArea() {
+  Banco b;
+  b.Escribir("net.cfg", "0.1,0.05\r\n");
+  b.Escribir("activity.log", "#2024-05-02 20:15:10#,#2024-05-02 21:02:44#,47,0.79\r\n");
+  b.Escribir("limite.cfg", "1.00,avisar\r\n");
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  b.Clic("lblConectar");
+  b.Clic("lblControlMin");
+  b.Pulsos(60);  // $ 0,79 + $ 0,10: pasa el 80 %
+  QTRY_VERIFY_WITH_TIMEOUT(MensajeALaVista() != nullptr, 5000);
+  const QStringList textos = TextosDe(MensajeALaVista());
+  QVERIFY2(textos.contains(QStringLiteral("Límite de gasto")), qPrintable(textos.join('|')));
+  QVERIFY2(textos.contains(QStringLiteral("Este mes lleva gastados $ 0,89 de su límite de $ 1,00.")),
+           qPrintable(textos.join('|')));
+  QVERIFY(b.ventana->Temporizador().isActive());
+  QVERIFY(b.dialogos.mensajes.empty());
+
+  x_.StopTray();
+  QTRY_VERIFY_WITH_TIMEOUT(b.ventana->isVisible(), 10000);
+  b.Pulsos(2 * 60);  // $ 1,09: llegó
+  QMessageBox* cuadro = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT(
+      (cuadro = b.ventana->findChild<QMessageBox*>(QStringLiteral("AvisarLimite"))) && cuadro->isVisible(), 5000);
+  QCOMPARE(cuadro->text(), QStringLiteral("Este mes llegó a su límite de gasto de $ 1,00: lleva gastados $ 1,09."));
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  b.Pulsos(2);
+  QCOMPARE(b.Etiqueta("lblTiempo")->text(), QStringLiteral("Conectado durante:00:03:02"));
+  b.Clic("lblCortar");
+  QVERIFY(!b.ventana->Temporizador().isActive());
+  cuadro->close();
+  QTRY_VERIFY(!b.ventana->findChild<QMessageBox*>(QStringLiteral("AvisarLimite")));
 }
 
 int main(int argc, char** argv) {

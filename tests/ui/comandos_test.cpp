@@ -12,6 +12,7 @@
 
 #include "banco.h"
 #include "imagen.h"
+#include "textos.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void ComandosTest::espacioYEnterComoUnClic() {
   QKeyEvent repetida(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
   QApplication::sendEvent(b.Etiqueta("lblCerrar"), &repetida);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
-  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe cortar antes de cerrar el programa!"));
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string(textos::kDebeCortar));
   Tecla(Qt::Key_Enter, Qt::KeypadModifier);
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{2});
   QCOMPARE(b.programa.terminado, 0);
@@ -217,7 +218,8 @@ void ComandosTest::mayusculasF10AbreElMenuComoLaTeclaDeMenu() {
     if (!abierto) continue;
     QStringList ordenes;
     for (QAction* accion : menu->actions()) ordenes << accion->text();
-    QCOMPARE(ordenes, QStringList({"Gráfico de gastos…", "Cambiar precios…"}));
+    QCOMPARE(ordenes, QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios, textos::kHorarioDeHoraBaja,
+                                   textos::kLimiteDeGasto}));
     // Sobre "Informe", que tiene el foco.
     QVERIFY2(b.Etiqueta("lblInforme")->rect().contains(b.Etiqueta("lblInforme")->mapFromGlobal(menu->pos())),
              caso.nombre);

@@ -32,6 +32,7 @@
 #include "banco.h"
 #include "frm_grafico.h"
 #include "registro.h"
+#include "textos.h"
 #include "tray.h"
 #include "vista_barras.h"
 
@@ -78,7 +79,7 @@ QAction* AccionDeLaVentana(Banco& b, const char* nombre) {
 // El gráfico desde el menú del ícono, como lo abre quien tiene la ventana oculta.
 frmGrafico* AbrirDesdeElIcono(Banco& b) {
   QAction* accion = AccionDelIcono(b, "Grafico");
-  if (!accion || accion->text() != QStringLiteral("Gráfico de gastos…") || !accion->isEnabled()) return nullptr;
+  if (!accion || accion->text() != QString(textos::kGraficoDeGastos) || !accion->isEnabled()) return nullptr;
   accion->trigger();
   return GraficoAbierto();
 }
@@ -389,7 +390,7 @@ void GraficoTest::unaSolaVentanaYEscapeLaCierra() {
   // Desde el menú de la ventana, y otra vez desde el del ícono: la misma ventana, al frente.
   QAction* desdeLaVentana = AccionDeLaVentana(b, "Grafico");
   QVERIFY(desdeLaVentana);
-  QCOMPARE(desdeLaVentana->text(), QStringLiteral("Gráfico de gastos…"));
+  QCOMPARE(desdeLaVentana->text(), QString(textos::kGraficoDeGastos));
   QVERIFY(desdeLaVentana->isEnabled());
   desdeLaVentana->trigger();
   QTRY_VERIFY(GraficoAbierto());

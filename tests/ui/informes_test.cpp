@@ -30,6 +30,7 @@
 #include "frm_informes.h"
 #include "regional_qt.h"
 #include "registro.h"
+#include "textos.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ struct DialogosDelInforme final : Dialogos {
     bool visible = false;
     for (QWidget* w : QApplication::topLevelWidgets()) visible |= qobject_cast<frmInformes*>(w) && w->isVisible();
     informeVisible.push_back(visible);
+  }
+  bool Preguntar(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> EditarTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
   }
 };
 
@@ -121,7 +126,7 @@ void InformesTest::ventana() {
   BancoInforme b;
   b.Escribir(kRegistro);
   frmInformes* v = b.Abrir();
-  QCOMPARE(v->windowTitle(), QStringLiteral("Cronotasa: Informes"));
+  QCOMPARE(v->windowTitle(), QString(textos::kTituloInforme));
   QCOMPARE(v->size(), QSize(420, 429));
   QCOMPARE(v->minimumSize(), QSize(420, 429));
   QCOMPARE(v->maximumSize(), QSize(420, 429));
@@ -266,7 +271,7 @@ void InformesTest::avisosDeLectura_data() {
   QTest::addColumn<int>("filas");
 
   const QString kArchivo;
-  QTest::newRow("falta") << QByteArray() << kArchivo << "No se encontró el archivo activity.log." << 0;
+  QTest::newRow("falta") << QByteArray() << kArchivo << textos::kFaltaElRegistro << 0;
   QTest::newRow("carpeta") << QByteArray() << "carpeta"
                            << "No se pudo leer el archivo activity.log: es una carpeta, no un archivo." << 0;
   QTest::newRow("tubería") << QByteArray() << "tubería"

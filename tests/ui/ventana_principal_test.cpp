@@ -19,6 +19,7 @@
 #include "dialogos_qt.h"
 #include "frm_informes.h"
 #include "imagen.h"
+#include "textos.h"
 #include "tray.h"
 
 namespace {
@@ -127,9 +128,9 @@ void VentanaPrincipalTest::controles_data() {
   QTest::addColumn<bool>("borde");
 
   // Twips ÷ 15, hechos a mano.
-  QTest::newRow("lblTiempo") << "Conectado durante:" << QRect(8, 80, 289, 17) << kAmarillo << kNegro << 8.0 << false
-                             << false << false << false;
-  QTest::newRow("lblGasto") << "Gastado hasta el momento:" << QRect(8, 112, 289, 17) << kAmarillo << kNegro << 8.0
+  QTest::newRow("lblTiempo") << textos::kConectadoDurante << QRect(8, 80, 289, 17) << kAmarillo << kNegro << 8.0
+                             << false << false << false << false;
+  QTest::newRow("lblGasto") << textos::kGastadoHastaElMomento << QRect(8, 112, 289, 17) << kAmarillo << kNegro << 8.0
                             << false << false << false << false;
   QTest::newRow("lblConectar") << "Conectar" << QRect(16, 40, 81, 25) << kMarino << kPervinca << 12.0 << true << true
                                << true << false;
@@ -228,7 +229,7 @@ void VentanaPrincipalTest::estadoAlArrancar() {
   QVERIFY(b.Etiqueta("lblCortar")->isEnabled());
   QVERIFY(b.Etiqueta("lblInforme")->isEnabled());
   QCOMPARE(b.Etiqueta("lblTiempo")->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(b.ventana->Icono().Tooltip(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(b.ventana->Icono().Tooltip(), QString(textos::kDesconectado));
   QVERIFY(b.dialogos.preguntas.empty());
   QCOMPARE(b.marcado.marcados, 0);
 }
@@ -263,7 +264,7 @@ void VentanaPrincipalTest::lasDosApariencias() {
   QVERIFY(b.Etiqueta("lblConectar")->isEnabled());
   QVERIFY(!b.Etiqueta("lblCortar")->isEnabled());
   QVERIFY(!b.Etiqueta("lblTiempo")->testAttribute(Qt::WA_SetCursor));
-  QCOMPARE(b.ventana->Icono().Tooltip(), QStringLiteral("Cronotasa (Desconectado)"));
+  QCOMPARE(b.ventana->Icono().Tooltip(), QString(textos::kDesconectado));
   // Los textos de la conexión terminada quedan a la vista.
   QCOMPARE(b.Etiqueta("lblTiempo")->text(), QStringLiteral("Conectado durante:00:00:04"));
 
@@ -323,7 +324,7 @@ void VentanaPrincipalTest::precioRechazado() {
   b.Arrancar();
   QCOMPARE(b.dialogos.preguntas.size(), std::size_t{2});
   QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
-  QCOMPARE(b.dialogos.mensajes[0].texto, std::string("Debe configurar los precios antes de poder conectar"));
+  QCOMPARE(b.dialogos.mensajes[0].texto, std::string(textos::kSinPrecios));
   QVERIFY(!QFile::exists(b.Ruta("net.cfg")));
 
   QLabel* conectar = b.Etiqueta("lblConectar");
@@ -370,8 +371,8 @@ void VentanaPrincipalTest::cierre() {
     QCOMPARE(b.programa.terminado, 0);
     QCOMPARE(b.dialogos.mensajes.size(), std::size_t{1});
     const Mensaje& m = b.dialogos.mensajes[0];
-    QCOMPARE(m.texto, std::string("Debe cortar antes de cerrar el programa!"));
-    QCOMPARE(m.titulo, std::string("¡Atención!"));
+    QCOMPARE(m.texto, std::string(textos::kDebeCortar));
+    QCOMPARE(m.titulo, std::string(textos::kAtencion));
     QVERIFY(m.icono == Icono::Exclamacion);
     QVERIFY(b.ventana->Temporizador().isActive());
     b.Pulsos(2);
@@ -461,7 +462,10 @@ QAction* MenuDeLaVentana(Banco& b, QWidget* donde, QPoint lugar) {
   for (QAction* accion : b.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu()->actions()) {
     if (ordenes.contains(accion->text())) delIcono << accion->text();
   }
-  if (ordenes != QStringList({"Gráfico de gastos…", "Cambiar precios…"}) || ordenes != delIcono) return nullptr;
+  if (ordenes != QStringList({textos::kGraficoDeGastos, textos::kCambiarPrecios, textos::kHorarioDeHoraBaja,
+                              textos::kLimiteDeGasto}) ||
+      ordenes != delIcono)
+    return nullptr;
   return menu->findChild<QAction*>(QStringLiteral("CambiarPrecios"));
 }
 
@@ -479,7 +483,7 @@ void VentanaPrincipalTest::cambiarPreciosDesdeElMenuDeLaVentana() {
                               std::pair<QWidget*, QPoint>{conectar, QPoint(10, 10)}}) {
     QAction* cambiar = MenuDeLaVentana(b, donde, lugar);
     QVERIFY(cambiar);
-    QCOMPARE(cambiar->text(), QStringLiteral("Cambiar precios…"));
+    QCOMPARE(cambiar->text(), QString(textos::kCambiarPrecios));
     QVERIFY(cambiar->isEnabled());
   }
 
@@ -510,7 +514,7 @@ void VentanaPrincipalTest::cambiarPreciosDesdeElMenuDeLaVentana() {
   b.dialogos.respuestas = {std::string("0,02"), std::string("0")};
   MenuDeLaVentana(b, b.ventana.get(), QPoint(150, 30))->trigger();
   QTRY_COMPARE(b.dialogos.mensajes.size(), std::size_t{2});
-  QCOMPARE(b.dialogos.mensajes[1].texto, std::string("Debe configurar los precios antes de poder conectar"));
+  QCOMPARE(b.dialogos.mensajes[1].texto, std::string(textos::kSinPrecios));
   QVERIFY(!conectar->isEnabled());
   QCOMPARE(b.Leer("net.cfg"), QByteArray("0.02,0.015\r\n"));
   b.Clic("lblCortar");

@@ -28,6 +28,7 @@
 #include "banco.h"
 #include "dialogos_qt.h"
 #include "icono.h"
+#include "opciones.h"
 #include "registro.h"
 #include "tray.h"
 #include "xvfb.h"
@@ -112,6 +113,9 @@ void DibujosDelIcono() {
 void VentanaPrincipal() {
   Banco b;
   b.Escribir("activity.log", kRegistroDeMuestra);
+  // Con horario y límite, el menú del ícono muestra las tres líneas de cifras.
+  b.Escribir("horario.cfg", "lun-vie 22:00-08:00\r\nsáb 13:00-24:00\r\ndom 00:00-24:00\r\n");
+  b.Escribir("limite.cfg", "20.00,avisar\r\n");
   b.Arrancar();
   if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
   Capturar(QStringLiteral("ventana-desconectada.png"));
@@ -266,6 +270,38 @@ void GraficoVacio() {
   grafico->close();
 }
 
+// El cuadro de "Horario de hora baja…" sin horario.cfg, con el ejemplo, y el aviso del 80 % del límite.
+void HorarioYLimite() {
+  {
+    Banco b;
+    DialogosQt dialogos(b.ventana.get());
+    Puertos puertos{b.marcado, *b.temporizador, dialogos, b.reloj, b.regional, b.disco, b.programa};
+    b.Arrancar();
+    if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
+    QTimer::singleShot(300, [] {
+      if (auto* cuadro = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        Capturar(QStringLiteral("horario-editar.png"));
+        cuadro->reject();
+      } else {
+        todoBien = false;
+      }
+    });
+    EditarHorario(b.estado, puertos);
+  }
+  Banco b;
+  b.Escribir("activity.log", "#2024-05-02 20:15:10#,#2024-05-02 21:02:44#,47,0.79\r\n");
+  b.Escribir("limite.cfg", "1.00,avisar\r\n");
+  b.Arrancar();
+  if (!QTest::qWaitForWindowExposed(b.ventana.get())) todoBien = false;
+  b.Clic("lblConectar");
+  b.Clic("lblControlMin");
+  b.Pulsos(60);  // $ 0,79 del registro y $ 0,01 del primer minuto: el 80 % de $ 1,00
+  QTest::qWait(600);
+  Capturar(QStringLiteral("aviso-limite.png"));
+  b.ventana->Mostrar();
+  b.Clic("lblCortar");
+}
+
 // Las preguntas del primer arranque, con los cuadros de verdad: se captura cada una y se la acepta.
 void Precios() {
   Banco b(false, true);
@@ -317,6 +353,7 @@ int main(int argc, char** argv) {
     Grafico();
     GraficoVacio();
     Precios();
+    HorarioYLimite();
   }
   return todoBien ? 0 : 1;
 }

@@ -301,8 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Dispositivo" + std::to_string(info.param.dispositivo); });
 
 TEST_F(MarcadoNm, UnMarcadoQueNoTerminaSeAbandonaAlVencerElPlazo) {
+  plazos = PlazosCortos(600ms);
   Iniciar();
-  PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 600ms, 1s);
   Guardar("Proveedor de prueba");
   ResultadoDelMarcado("trabarse");
 
@@ -590,8 +590,7 @@ TEST_P(ServicioQueRespondeMal, DaUnAvisoClaroODejaDeLadoLaConexionSinCaer) {
   if (std::string(caso.destino) == "activa") Ordenar("AnunciarActivas", {false});  // así se leen con GetAll
   Ordenar("ResponderMal", {destino, QString::fromLatin1(caso.metodo), QString::fromLatin1(caso.tipo)});
   // El adaptador nace con el servicio ya así: también su primera lectura, al construirse.
-  marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion());
-  PruebaMarcadoNetworkManager::FijarPlazos(*marcado, 20s, 1s);
+  marcado = std::make_unique<MarcadoNetworkManager>(dialogos, progreso, nm->NuevaConexion(), PlazosCortos(20s));
   Procesar(100);
 
   const bool marco = marcado->Marcar();

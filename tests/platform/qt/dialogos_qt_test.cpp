@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 #include "cuadros.h"
+#include "textos.h"
 
 namespace {
 
@@ -26,15 +32,14 @@ TEST(DialogosQt, PedirTextoMuestraPreguntaTituloYRespuestaPropuesta) {
     BotonConTexto(cuadro, "Aceptar")->click();
   });
 
-  const std::optional<std::string> respuesta =
-      dialogos.PedirTexto("Ingrese el valor por minuto para la hora alta (IVA incluido):", "Configurando", "0,0125");
+  const std::optional<std::string> respuesta = dialogos.PedirTexto(textos::kPreguntaAlta, "Configurando", "0,0125");
 
   EXPECT_EQ(respuesta, "0,02");
   EXPECT_EQ(propuesta, "0,0125");
   ASSERT_EQ(vigia.vistos().size(), 1u);
   const CuadroVisto& visto = vigia.vistos()[0];
   EXPECT_EQ(visto.titulo, "Configurando");
-  EXPECT_EQ(visto.texto, "Ingrese el valor por minuto para la hora alta (IVA incluido):");
+  EXPECT_EQ(visto.texto, textos::kPreguntaAlta);
   EXPECT_EQ(visto.botones, QStringList({"Aceptar", "Cancelar"}));
   EXPECT_EQ(visto.padre, &ventana);
   EXPECT_FALSE(visto.abandonado);
@@ -77,8 +82,8 @@ TEST(DialogosQt, MostrarMensajeConTextoTituloIconoYBotonAceptar) {
     const char* titulo;
     QMessageBox::Icon esperado;
   } casos[] = {
-      {"Debe cortar antes de cerrar el programa!", Icono::Exclamacion, "¡Atención!", QMessageBox::Warning},
-      {"Debe configurar los precios antes de poder conectar", Icono::Ninguno, "Cronotasa", QMessageBox::NoIcon},
+      {textos::kDebeCortar, Icono::Exclamacion, textos::kAtencion, QMessageBox::Warning},
+      {textos::kSinPrecios, Icono::Ninguno, "Cronotasa", QMessageBox::NoIcon},
   };
   for (const auto& caso : casos) {
     QWidget ventana;
@@ -120,6 +125,68 @@ TEST(DialogosQt, AbandonarCierraElCuadroAbiertoComoUnCancelar) {
   VigiaDeCuadros vigia;
   vigia.Responder("PedirTexto", [](QWidget* cuadro) { BotonConTexto(cuadro, "Aceptar")->click(); });
   EXPECT_EQ(dialogos.PedirTexto("¿Cuánto?", "Configurando", "0,0118"), "0,0118");
+}
+
+TEST(DialogosQt, EditarTextoMuestraElTextoYDevuelveLoEscritoConLf) {
+  QWidget ventana;
+  DialogosQt dialogos(&ventana);
+  {
+    VigiaDeCuadros vigia;
+    QString mostrado;
+    vigia.Responder("EditarTexto", [&](QWidget* cuadro) {
+      auto* editor = cuadro->findChild<QPlainTextEdit*>();
+      mostrado = editor->toPlainText();
+      // El teclado empieza en el texto: es lo que tiene el foco del cuadro en cuanto está activo.
+      EXPECT_EQ(cuadro->focusWidget(), editor);
+      editor->selectAll();
+      QTest::keyClicks(editor, "lun-vie 22:00-08:00");
+      QTest::keyClick(editor, Qt::Key_Return);
+      editor->insertPlainText(QStringLiteral("sáb 13:00-24:00"));
+      BotonConTexto(cuadro, "Aceptar")->click();
+    });
+    EXPECT_EQ(dialogos.EditarTexto("Horario de hora baja", "Una franja por línea.", "# ejemplo\n"),
+              "lun-vie 22:00-08:00\nsáb 13:00-24:00\n");
+    EXPECT_EQ(mostrado, QStringLiteral("# ejemplo\n"));
+    ASSERT_EQ(vigia.vistos().size(), 1u);
+    EXPECT_EQ(vigia.vistos()[0].titulo, "Horario de hora baja");
+    EXPECT_EQ(vigia.vistos()[0].botones, QStringList({"Aceptar", "Cancelar"}));
+    EXPECT_EQ(vigia.vistos()[0].padre, &ventana);
+  }
+  for (const auto& cerrar :
+       std::vector<std::function<void(QWidget*)>>{[](QWidget* cuadro) { BotonConTexto(cuadro, "Cancelar")->click(); },
+                                                  [](QWidget* cuadro) { QTest::keyClick(cuadro, Qt::Key_Escape); },
+                                                  [&dialogos](QWidget*) { dialogos.Abandonar(); }}) {
+    VigiaDeCuadros vigia;
+    vigia.Responder("EditarTexto", [&](QWidget* cuadro) {
+      QTest::keyClicks(cuadro->findChild<QPlainTextEdit*>(), "x");
+      cerrar(cuadro);
+    });
+    EXPECT_EQ(dialogos.EditarTexto("Límite de gasto", "Una línea.", "20.00,avisar\n"), std::nullopt);
+    EXPECT_EQ(vigia.vistos().size(), 1u);
+  }
+}
+
+TEST(DialogosQt, PreguntarEsSiONoYEscapeEsNo) {
+  const struct {
+    const char* boton;
+    bool respuesta;
+  } casos[] = {{"Sí", true}, {"No", false}, {nullptr, false}};
+  for (const auto& caso : casos) {
+    DialogosQt dialogos;
+    VigiaDeCuadros vigia;
+    vigia.Responder("Preguntar", [&](QWidget* cuadro) {
+      if (caso.boton) {
+        BotonConTexto(cuadro, caso.boton)->click();
+      } else {
+        QTest::keyClick(cuadro, Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(dialogos.Preguntar("¿Conectar igual?", "Cronotasa"), caso.respuesta)
+        << (caso.boton ? caso.boton : "Escape");
+    ASSERT_EQ(vigia.vistos().size(), 1u);
+    EXPECT_EQ(vigia.vistos()[0].texto, "¿Conectar igual?");
+    EXPECT_EQ(vigia.vistos()[0].botones, QStringList({"No", "Sí"}));
+  }
 }
 
 }  // namespace

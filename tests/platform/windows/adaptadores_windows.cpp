@@ -21,6 +21,10 @@ struct SinDialogos final : Dialogos {
     return std::nullopt;
   }
   void MostrarMensaje(const std::string&, Botones, Icono, const std::string&) override {}
+  bool Preguntar(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> EditarTexto(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 struct SinProgreso final : Progreso {
   void Mostrar(const std::string&, std::function<void()>) override {}

@@ -27,6 +27,27 @@ HANDLE AbrirSinCompartirEscritura(const std::string& ruta) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Un activity.log con una línea que otro programa tiene abierto como lo abre otra copia del programa:
+// sin compartir la escritura. Lo suelta la prueba, o el final de la prueba.
+class DiscoWindowsConOtro : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(disco.AgregarLinea(ruta, "primera\r\n"), std::nullopt);
+    otro = AbrirSinCompartirEscritura(ruta);
+    ASSERT_NE(otro, INVALID_HANDLE_VALUE);
+  }
+  void TearDown() override { Soltar(); }
+  void Soltar() {
+    if (otro != INVALID_HANDLE_VALUE) CloseHandle(otro);
+    otro = INVALID_HANDLE_VALUE;
+  }
+
+  DirectorioTemporal dir;
+  DiscoWindows disco;
+  const std::string ruta = dir / "activity.log";
+  HANDLE otro = INVALID_HANDLE_VALUE;
+};
+
 TEST(DiscoWindows, LasRutasUtf8LleganAlSistemaComoUtf16) {
   DirectorioTemporal dir;
   DiscoWindows disco;
@@ -56,16 +77,10 @@ TEST(DiscoWindows, UnaRutaQueNoEsUtf8NoSeAbreYDiceElMotivo) {
 
 // Otra copia del programa que está agregando su registro, o un programa que tiene el archivo abierto
 // un momento, no comparte la escritura: el registro espera a que lo suelte en lugar de perderse.
-TEST(DiscoWindows, UnRegistroEsperaAQueOtroSuelteElArchivo) {
-  DirectorioTemporal dir;
-  DiscoWindows disco;
-  const std::string ruta = dir / "activity.log";
-  ASSERT_EQ(disco.AgregarLinea(ruta, "primera\r\n"), std::nullopt);
-  HANDLE otro = AbrirSinCompartirEscritura(ruta);
-  ASSERT_NE(otro, INVALID_HANDLE_VALUE);
-  std::thread suelta([otro] {
+TEST_F(DiscoWindowsConOtro, UnRegistroEsperaAQueOtroSuelteElArchivo) {
+  std::thread suelta([this] {
     std::this_thread::sleep_for(300ms);
-    CloseHandle(otro);
+    Soltar();
   });
   const auto antes = std::chrono::steady_clock::now();
   const std::optional<std::string> motivo = disco.AgregarLinea(ruta, "segunda\r\n");
@@ -77,17 +92,11 @@ TEST(DiscoWindows, UnRegistroEsperaAQueOtroSuelteElArchivo) {
 }
 
 // Si no lo suelta, la espera tiene un límite: el motivo llega al usuario y el archivo queda igual.
-TEST(DiscoWindows, SiOtroNoSueltaElArchivoLaEsperaTerminaConElMotivo) {
-  DirectorioTemporal dir;
-  DiscoWindows disco;
-  const std::string ruta = dir / "activity.log";
-  ASSERT_EQ(disco.AgregarLinea(ruta, "primera\r\n"), std::nullopt);
-  HANDLE otro = AbrirSinCompartirEscritura(ruta);
-  ASSERT_NE(otro, INVALID_HANDLE_VALUE);
+TEST_F(DiscoWindowsConOtro, SiOtroNoSueltaElArchivoLaEsperaTerminaConElMotivo) {
   const auto antes = std::chrono::steady_clock::now();
   const std::optional<std::string> motivo = disco.AgregarLinea(ruta, "segunda\r\n");
   const auto espera = std::chrono::steady_clock::now() - antes;
-  CloseHandle(otro);
+  Soltar();
   EXPECT_EQ(motivo, "otro programa tiene el archivo abierto");
   EXPECT_GE(espera, std::chrono::milliseconds{kEsperaPorOtroPrograma} - 100ms);
   EXPECT_LT(espera, std::chrono::milliseconds{kEsperaPorOtroPrograma} + 5s);
@@ -95,15 +104,9 @@ TEST(DiscoWindows, SiOtroNoSueltaElArchivoLaEsperaTerminaConElMotivo) {
 }
 
 // El informe lee mientras otra copia tiene el registro abierto para agregar.
-TEST(DiscoWindows, SeLeeAunqueOtroTengaElArchivoAbiertoParaAgregar) {
-  DirectorioTemporal dir;
-  DiscoWindows disco;
-  const std::string ruta = dir / "activity.log";
-  ASSERT_EQ(disco.AgregarLinea(ruta, "primera\r\n"), std::nullopt);
-  HANDLE otro = AbrirSinCompartirEscritura(ruta);
-  ASSERT_NE(otro, INVALID_HANDLE_VALUE);
+TEST_F(DiscoWindowsConOtro, SeLeeAunqueOtroTengaElArchivoAbiertoParaAgregar) {
   const LecturaArchivo leida = disco.Leer(ruta, 4096);
-  CloseHandle(otro);
+  Soltar();
   EXPECT_EQ(leida.resultado, LecturaArchivo::Resultado::Leido);
   EXPECT_EQ(leida.contenido, "primera\r\n");
 }
