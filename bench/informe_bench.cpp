@@ -43,7 +43,7 @@
 #include "regional_qt.h"
 #include "registro.h"
 #include "resumen.h"
-#include "servicios_qt.h"
+#include "temporizador_qt.h"
 
 namespace {
 

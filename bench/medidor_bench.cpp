@@ -3,8 +3,8 @@
 // la ventana principal bajo Xvfb con un área de notificación, QTimer, reloj, configuración regional
 // y disco reales. Mide el tiempo de CPU de todo el proceso conectado (con la ventana a la vista y
 // oculta en el área de notificación) y desconectado, cuenta las veces que el proceso se despierta
-// desconectado, y para comparar mide en el mismo proceso lo que cuesta un QTimer de un segundo sin
-// nada que hacer y un simple poll() de un segundo.
+// desconectado (recién arrancado y después de cortar), y para comparar mide en el mismo proceso lo que cuesta un QTimer
+// de un segundo sin nada que hacer y un simple poll() de un segundo.
 //
 //   bench_medidor [--segundos=60] [--segundos-extra=20]     imprime una línea JSON
 
@@ -31,16 +31,20 @@
 #include <map>
 #include <string>
 
+#include "arranque.h"
 #include "dialogos_qt.h"
 #include "disco_del_sistema.h"
 #include "estado.h"
 #include "frm_main.h"
 #include "marcado_nm.h"
 #include "network_manager_simulado.h"
+#include "programa_qt.h"
 #include "progreso_qt.h"
 #include "puertos.h"
 #include "regional_qt.h"
-#include "servicios_qt.h"
+#include "reloj_qt.h"
+#include "temporizador_qt.h"
+#include "transporte_x.h"
 #include "tray.h"
 #include "xvfb.h"
 
@@ -71,13 +75,15 @@ std::map<QString, long> Despertares() {
   return hilos;
 }
 
+// Sin la medición misma: el hilo de la ventana, que lee la cuenta despierto, se duerme una vez al
+// empezar la ventana (eso cuenta un cambio) y lo despierta al final el reloj de Esperar (eso no).
 long DespertaresDesde(const std::map<QString, long>& antes) {
   long total = 0;
   for (const auto& [hilo, cuenta] : Despertares()) {
     const auto previo = antes.find(hilo);
     total += cuenta - (previo == antes.end() ? 0 : previo->second);
   }
-  return total;
+  return std::max(0L, total - 1);
 }
 
 void Esperar(int ms) {
@@ -180,7 +186,9 @@ int main(int argc, char** argv) {
   XvfbServer x;
   if (!x.Start("1024x768x24") || !x.StartTray()) return Fallar("no arrancó Xvfb o trayer");
   qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  SinMemoriaCompartidaDeX transporte;  // como main.cpp
   QApplication aplicacion(argc, argv);
+  transporte.Soltar();
 
   NetworkManagerSimulado::Opciones opciones;
   opciones.conexion = QStringLiteral("Movistar");
@@ -211,6 +219,10 @@ int main(int argc, char** argv) {
   ventana.show();
   Esperar(1500);  // la ventana y el icono en pantalla
   if (!ventana.Icono().HayAreaDeNotificacion()) return Fallar("no hay área de notificación");
+
+  // Recién arrancado y sin conectar, como queda el programa la mayor parte del día.
+  int ningunPulso = 0;
+  const Ventana arranque = Medir(segundos, ningunPulso);
 
   DentroDelPulso dentro(ventana.Temporizador());
   const auto etiqueta = [&ventana](const char* nombre) { return ventana.findChild<QLabel*>(QLatin1String(nombre)); };
@@ -262,10 +274,12 @@ int main(int argc, char** argv) {
       "\"segundos_oculta\": %.1f, \"pulsos_oculta\": %d, \"ms_por_pulso_oculta\": %.4f, \"despertares_oculta\": %ld, "
       "\"cpu_desconectado_ms\": %.3f, \"segundos_desconectado\": %.1f, \"despertares_desconectado\": %ld, "
       "\"temporizadores_desconectado\": %d, \"cuales\": \"%s\", \"ms_por_pulso_vacio\": %.4f, \"ms_por_poll\": %.4f, "
-      "\"registro_escrito\": %s, \"ultimo_tiempo\": \"%s\"}\n",
+      "\"registro_escrito\": %s, \"ultimo_tiempo\": \"%s\", \"segundos_arranque\": %.1f, "
+      "\"despertares_arranque\": %ld, \"cpu_arranque_ms\": %.3f}\n",
       segundos, visible.pulsos, MsPorPulso(visible, desconectado), visible.cpuMs, visible.despertares, dentroMs,
       oculta.segundos, oculta.pulsos, MsPorPulso(oculta, desconectado), oculta.despertares, desconectado.cpuMs,
       desconectado.segundos, desconectado.despertares, activos, qPrintable(cuales.join(u',')),
-      MsPorPulso(piso, desconectado), pollMs, registrado ? "true" : "false", tiempo.c_str());
+      MsPorPulso(piso, desconectado), pollMs, registrado ? "true" : "false", tiempo.c_str(), arranque.segundos,
+      arranque.despertares, arranque.cpuMs);
   return 0;
 }

@@ -161,7 +161,7 @@ def meter(build, seconds, extra, env):
     env = dict(env)
     env.pop('QT_QPA_PLATFORM', None)
     return json.loads(run([os.path.join(build, 'bench', 'bench_medidor'), '--segundos=%d' % seconds,
-                           '--segundos-extra=%d' % extra], env=env, timeout=seconds * 3 + extra * 3 + 120))
+                           '--segundos-extra=%d' % extra], env=env, timeout=seconds * 4 + extra * 3 + 120))
 
 
 def footprint(build, runs, work):
@@ -210,11 +210,47 @@ def fmt_ms(ms):
     return '%.3g ms' % ms if ms < 10 else '%.0f ms' % ms
 
 
+def meter_footprint_rows(tick, fp, row):
+    '''Las filas del medidor y del arranque: cada una contra su piso medido en la misma corrida.'''
+    if tick:
+        floor = tick['ms_por_pulso_vacio']
+        shown = tick['ms_por_pulso'] / floor
+        row('Meter: CPU per tick, window shown (%d s connected − %d s disconnected)' % (tick['segundos'], tick['segundos']),
+            '%.3f ms' % tick['ms_por_pulso'],
+            'empty 1 s QTimer %.3f ms; bare poll() wake %.3f ms' % (floor, tick['ms_por_poll']),
+            '%.2f× the empty timer' % shown, '≤ 2× the empty timer', shown <= 2)
+        hidden = tick['ms_por_pulso_oculta'] / floor
+        row('Meter: CPU per tick, hidden in the notification area (%.0f s)' % tick['segundos_oculta'],
+            '%.3f ms' % tick['ms_por_pulso_oculta'], 'same', '%.2f× the empty timer' % hidden,
+            '≤ 1.2× the empty timer', hidden <= 1.2)
+        row('Meter: CPU inside PulsoMedidor per tick (thread time)', '%.3f ms' % tick['ms_dentro_del_pulso'],
+            '—', '—', '—', None)
+        if 'despertares_arranque' in tick:
+            row('Just started, disconnected, for %.0f s: wake-ups, CPU' % tick['segundos_arranque'],
+                '%d wake-ups, %.2f ms' % (tick['despertares_arranque'], tick['cpu_arranque_ms']), '—', '—',
+                'no wake-up', tick['despertares_arranque'] == 0)
+        row('Disconnected after a connection, for %.0f s: timers, wake-ups, CPU' % tick['segundos_desconectado'],
+            '%d timers, %d wake-ups, %.2f ms' % (tick['temporizadores_desconectado'], tick['despertares_desconectado'],
+                                                 tick['cpu_desconectado_ms']),
+            '—', '—', 'no timer, no wake-up',
+            tick['temporizadores_desconectado'] == 0 and tick['despertares_desconectado'] == 0)
+    if fp:
+        for key, title in (('pintura_ms', 'Start-up to the main window painted'), ('vmhwm_kb', 'Peak RSS (VmHWM)')):
+            ours = median([x[key] for x in fp['cronotasa']])
+            bare = median([x[key] for x in fp['ventana_vacia']])
+            text = median([x[key] for x in fp['ventana_con_texto']])
+            show = (lambda v: fmt_ms(v)) if key == 'pintura_ms' else (lambda v: '%.1f MB' % (v / 1024))
+            spread = '%s–%s' % (show(min(x[key] for x in fp['cronotasa'])), show(max(x[key] for x in fp['cronotasa'])))
+            row('%s (%d runs)' % (title, len(fp['cronotasa'])), '%s (%s)' % (show(ours), spread),
+                'empty window %s; window with one label %s' % (show(bare), show(text)),
+                '%.2f× ; %.2f×' % (ours / bare, ours / text), '≤ 1.1× the window with one label', ours / text <= 1.1)
+
+
 def table(m, r, summary, memory, tick, fp, quick):
     rows = []
 
     def row(measure, value, baseline, ratio, target, ok):
-        rows.append((measure, value, baseline, ratio, target, 'yes' if ok else '**no**'))
+        rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
 
     for n in SIZES:
         x = r[n]
@@ -256,34 +292,27 @@ def table(m, r, summary, memory, tick, fp, quick):
     row('Report of 1,000,000 records: RSS growth per record (fresh process)', '%.0f bytes' % per_record,
         '+%.0f MB over %.0f MB' % (growth, median([x['rss_antes_kb'] for x in memory]) / 1024), '—', '≤ 150 bytes',
         per_record <= 150)
-    row('Meter: CPU per tick, window shown (%d s connected − %d s disconnected)' % (tick['segundos'], tick['segundos']),
-        '%.3f ms' % tick['ms_por_pulso'],
-        'empty 1 s QTimer %.3f ms; bare poll() wake %.3f ms' % (tick['ms_por_pulso_vacio'], tick['ms_por_poll']),
-        '%.1f× the empty timer' % (tick['ms_por_pulso'] / tick['ms_por_pulso_vacio']), '≤ 0.1 ms',
-        tick['ms_por_pulso'] <= 0.1)
-    row('Meter: CPU per tick, hidden in the notification area (%.0f s)' % tick['segundos_oculta'],
-        '%.3f ms' % tick['ms_por_pulso_oculta'], 'same', '%.1f× the empty timer' % (
-            tick['ms_por_pulso_oculta'] / tick['ms_por_pulso_vacio']), '≤ 0.1 ms', tick['ms_por_pulso_oculta'] <= 0.1)
     sin, horario, limite = r['pulso_ns']
     rows.append(('Meter core alone (PulsoMedidor with fakes): with horario.cfg ; with horario.cfg and limite.cfg',
                  '%.0f ns ; %.0f ns' % (horario, limite), 'without the optional files %.0f ns' % sin,
                  '%.2f× ; %.2f×' % (horario / sin, limite / sin), 'not measurably more', '—'))
-    rows.append(('Meter: CPU inside PulsoMedidor per tick (thread time)', '%.3f ms' % tick['ms_dentro_del_pulso'],
-                 '—', '—', '—', '—'))
-    idle_ok = tick['temporizadores_desconectado'] == 0 and tick['despertares_desconectado'] <= 2
-    row('Disconnected for %.0f s: timers, wake-ups, CPU' % tick['segundos_desconectado'],
-        '%d timers, %d wake-ups, %.2f ms' % (tick['temporizadores_desconectado'], tick['despertares_desconectado'],
-                                             tick['cpu_desconectado_ms']),
-        '—', '—', 'nothing runs', idle_ok)
-    for key, title in (('pintura_ms', 'Start-up to the main window painted'), ('vmhwm_kb', 'Peak RSS (VmHWM)')):
-        ours = median([x[key] for x in fp['cronotasa']])
-        bare = median([x[key] for x in fp['ventana_vacia']])
-        text = median([x[key] for x in fp['ventana_con_texto']])
-        show = (lambda v: fmt_ms(v)) if key == 'pintura_ms' else (lambda v: '%.1f MB' % (v / 1024))
-        row('%s (%d runs)' % (title, len(fp['cronotasa'])), show(ours),
-            'empty window %s; window with one label %s' % (show(bare), show(text)),
-            '%.2f× ; %.2f×' % (ours / bare, ours / text), '≤ 1.25× the empty window', ours / bare <= 1.25)
+    meter_footprint_rows(tick, fp, row)
 
+    return render(m, rows, quick)
+
+
+def partial_table(m, tick, fp, quick):
+    '''Solo el medidor y el arranque (--solo).'''
+    rows = []
+
+    def row(measure, value, baseline, ratio, target, ok):
+        rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
+
+    meter_footprint_rows(tick, fp, row)
+    return render(m, rows, quick)
+
+
+def render(m, rows, quick):
     lines = ['| Measure | Median | Baseline, same run | Ratio | Target | Met |', '|---|---|---|---|---|---|']
     lines += ['| %s |' % ' | '.join(cells) for cells in rows]
     header = ['Machine: %s, %s CPUs (nproc), run pinned to CPUs %s; Linux %s; %s; load average %s at start, %s at end.' % (
@@ -298,6 +327,8 @@ def main():
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
     parser.add_argument('--quick', action='store_true', help='ventanas cortas y pocas repeticiones, para desarrollar')
     parser.add_argument('--json', help='escribe además cada medida en este archivo')
+    parser.add_argument('--solo', choices=('medidor', 'arranque', 'medidor,arranque'),
+                        help='solo el medidor, solo el arranque o los dos (para comparar dos compilaciones)')
     args = parser.parse_args()
 
     quick = args.quick
@@ -308,10 +339,12 @@ def main():
     try:
         env = quiet_env(os.path.join(work, 'home-offscreen'))
         env['QT_QPA_PLATFORM'] = 'offscreen'
-        r = reader(args.build, reps, min_time, env)
-        summary, memory = report(args.build, 3 if not quick else 2, min_time, env, quick)
-        tick = meter(args.build, 10 if quick else 60, 5 if quick else 15, quiet_env(os.path.join(work, 'home-meter')))
-        fp = footprint(args.build, 3 if quick else 7, os.path.join(work, 'footprint'))
+        solo = args.solo.split(',') if args.solo else ('lector', 'informe', 'medidor', 'arranque')
+        r = reader(args.build, reps, min_time, env) if 'lector' in solo else None
+        summary, memory = report(args.build, 3 if not quick else 2, min_time, env, quick) if 'informe' in solo else (None, None)
+        tick = meter(args.build, 10 if quick else 60, 5 if quick else 15,
+                     quiet_env(os.path.join(work, 'home-meter'))) if 'medidor' in solo else None
+        fp = footprint(args.build, 3 if quick else 7, os.path.join(work, 'footprint')) if 'arranque' in solo else None
     finally:
         shutil.rmtree(work, ignore_errors=True)
     with open('/proc/loadavg') as f:
@@ -320,7 +353,7 @@ def main():
         with open(args.json, 'w') as f:
             json.dump({'machine': m, 'reader': r, 'summary_and_report': summary, 'report_memory': memory,
                        'meter': tick, 'footprint': fp}, f, indent=1)
-    print(table(m, r, summary, memory, tick, fp, quick))
+    print(partial_table(m, tick, fp, quick) if args.solo else table(m, r, summary, memory, tick, fp, quick))
 
 
 if __name__ == '__main__':

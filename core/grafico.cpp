@@ -2,8 +2,6 @@
 #include "grafico.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 #include "puertos.h"
 
@@ -23,24 +21,14 @@ std::string TextoPeriodo(const BarraGasto& barra, bool porMes, bool abreviado, c
                 : regional.TextoDia(barra.desde, abreviado);
 }
 
-// El total de las barras, como suman las cifras: exacto mientras quepa en centavos.
+// El total de las barras, como suman las cifras: exacto, quepa o no en 64 bits.
 CifraGasto Total(std::span<const BarraGasto> barras) {
   CifraGasto total;
-  for (const BarraGasto& barra : barras) {
-    total.aproximada += barra.cifra.aproximada;
-    const std::int64_t centavos = barra.cifra.centavos;
-    constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t kMinimo = std::numeric_limits<std::int64_t>::min();
-    if (!barra.cifra.exacta || (centavos > 0 && total.centavos > kMaximo - centavos) ||
-        (centavos < 0 && total.centavos < kMinimo - centavos)) {
-      total.exacta = false;
-    }
-    if (total.exacta) total.centavos += centavos;
-  }
+  for (const BarraGasto& barra : barras) SumarCifra(total, barra.cifra);
   return total;
 }
 
-double Alto(const CifraGasto& cifra) { return cifra.exacta ? static_cast<double>(cifra.centavos) : cifra.aproximada; }
+double Alto(const CifraGasto& cifra) { return cifra.cabeEn64 ? static_cast<double>(cifra.centavos) : cifra.aproximada; }
 
 }  // namespace
 
@@ -151,4 +139,9 @@ std::string RenglonDelGrafico(const LecturaRegistros& lectura, bool hayFilas, co
 std::string AvisoDelGrafico(const LecturaRegistros& lectura, bool hayFilas) {
   if (lectura.falta) return {};
   return AvisoDeLectura(lectura, hayFilas, "el gráfico");
+}
+
+std::string AvisoGraficoNoDisponible(const std::string& ruta, bool existe) {
+  return "No se pudo abrir el gráfico de gastos: " +
+         (existe ? "no se puede cargar " + ruta + "." : "falta " + ruta + ", que es parte del programa.");
 }

@@ -67,3 +67,7 @@ std::string RenglonDelGrafico(const LecturaRegistros& lectura, bool hayFilas, co
 // El aviso de la lectura para el gráfico: el de AvisoDeLectura, salvo que falte activity.log,
 // que antes de la primera conexión es lo esperable y no merece un cuadro.
 std::string AvisoDelGrafico(const LecturaRegistros& lectura, bool hayFilas);
+
+// Lo que se dice cuando la parte del programa que dibuja el gráfico (una biblioteca aparte, que se
+// carga la primera vez que se lo abre) falta o no se puede cargar: `ruta` es la que se buscó.
+std::string AvisoGraficoNoDisponible(const std::string& ruta, bool existe);

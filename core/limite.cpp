@@ -84,8 +84,10 @@ UmbralLimite UmbralAlcanzado(const LimiteGasto& limite, std::int64_t gastadoCent
 std::int64_t CentavosDelMes(std::span<const RegistroSesion> filas, FechaHora momento) {
   const GraficoGastos grafico = GraficarGastos(filas, momento);
   const CifraGasto& mes = grafico.meses.back().cifra;
-  // Una suma que no cabe en 64 bits ya pasó cualquier límite que se pueda escribir.
-  return mes.exacta ? mes.centavos : std::numeric_limits<std::int64_t>::max();
+  // Una suma que no cabe en 64 bits ya pasó cualquier límite que se pueda escribir (o, negativa, quedó
+  // lejos de todos).
+  if (mes.cabeEn64) return mes.centavos;
+  return mes.ancha.Negativa() ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
 }
 
 std::string TextoAvisoLimite(const Regional& regional, const LimiteGasto& limite, std::int64_t gastadoCentavos,

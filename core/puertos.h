@@ -69,6 +69,8 @@ class Regional {
   virtual std::string TextoImporte(float importe) const = 0;
   // Lo mismo para una cantidad exacta de centavos: -123450 es «-1.234,50».
   virtual std::string TextoCentavos(std::int64_t centavos) const = 0;
+  // Lo mismo para una de cualquier tamaño, dada por sus cifras decimales sin signo («123450»).
+  virtual std::string TextoCentavosEnCifras(std::string_view cifras, bool negativo) const = 0;
   // Un número escrito según la configuración regional; nada si no lo es.
   virtual std::optional<float> LeerNumero(std::string_view texto) const = 0;
   // Fecha corta y hora con segundos; la fecha sola a medianoche exacta.
@@ -79,7 +81,8 @@ class Regional {
   // decimal y sin separador de miles («0,0125» o «0.0125»).
   virtual std::string TextoPrecio(float precio) const = 0;
   // Un precio escrito con la marca decimal regional y sin separador de miles; nada si no es un
-  // número. Uno que no cabe en un double da infinito, con su signo.
+  // número. Uno que no cabe en un double da infinito, con su signo; uno tan cerca del cero que un
+  // double no lo distingue («1e-400»), el menor double distinto de cero, con su signo.
   virtual std::optional<double> LeerPrecio(std::string_view texto) const = 0;
   // Las marcas decimal y de miles regionales, en UTF-8: con ellas se explica una respuesta rechazada.
   virtual std::string MarcaDecimal() const = 0;
@@ -144,6 +147,21 @@ class Programa {
   virtual void Terminar() = 0;
   // Desde que se llamó a Terminar: el arranque y las preguntas se dejan sin guardar nada.
   virtual bool TerminacionPedida() const = 0;
+};
+
+// Una sola copia del programa por carpeta de datos: dos que midieran la misma línea la anotarían dos
+// veces. Se usa al arrancar, antes que cualquier otro puerto.
+class CopiaUnica {
+ public:
+  enum class Resultado {
+    Primera,     // la carpeta es de esta copia hasta que termine
+    Entregada,   // otra copia la tiene y ya mostró su ventana
+    NoResponde,  // otra copia la tiene y no contestó a tiempo
+  };
+  virtual ~CopiaUnica() = default;
+  // Toma la carpeta para esta copia o, si otra la tiene, le pide que se muestre; espera a lo sumo
+  // unos dos segundos. Una copia que murió sin soltarla no cuenta.
+  virtual Resultado Ocupar(const std::string& directorio) = 0;
 };
 
 // Todo lo de afuera que usa el núcleo, reunido para pasarlo de una vez.

@@ -56,17 +56,148 @@ bool ResumirSinDesborde(std::span<const RegistroSesion> filas, const Limites& li
 
 }  // namespace
 
+void SumaAncha::SumarMagnitud(std::uint64_t valor, int desplazamiento, bool negativo) {
+  // valor << desplazamiento, en partes de 32 bits; restar es sumar el complemento a dos.
+  std::array<std::uint32_t, 8> sumando{};
+  const auto parte = static_cast<std::size_t>(desplazamiento / 32);
+  const int bits = desplazamiento % 32;
+  const std::uint64_t bajo = valor << bits;
+  const std::uint64_t alto = bits == 0 ? 0 : valor >> (64 - bits);
+  const std::uint64_t trozos[3] = {bajo & 0xFFFFFFFFu, bajo >> 32, alto};
+  for (std::size_t i = 0; i < 3 && parte + i < sumando.size(); ++i) {
+    sumando[parte + i] = static_cast<std::uint32_t>(trozos[i]);
+  }
+  if (negativo) {
+    std::uint64_t acarreo = 1;
+    for (std::uint32_t& p : sumando) {
+      acarreo += static_cast<std::uint32_t>(~p);
+      p = static_cast<std::uint32_t>(acarreo);
+      acarreo >>= 32;
+    }
+  }
+  std::uint64_t acarreo = 0;
+  for (std::size_t i = 0; i < partes_.size(); ++i) {
+    acarreo += std::uint64_t{partes_[i]} + sumando[i];
+    partes_[i] = static_cast<std::uint32_t>(acarreo);
+    acarreo >>= 32;
+  }
+}
+
+void SumaAncha::Sumar(std::int64_t centavos) {
+  const bool negativo = centavos < 0;
+  SumarMagnitud(negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos), 0,
+                negativo);
+}
+
+void SumaAncha::SumarImporte(float importe) {
+  if (const std::optional<std::int64_t> centavos = CentavosMostrados(importe)) {
+    Sumar(*centavos);
+    return;
+  }
+  if (!std::isfinite(importe)) return;
+  // Tan grande es entero: su mantisa de 24 bits por una potencia de dos. Por 100, los centavos
+  // exactos (la mantisa por 100 cabe en 31 bits).
+  int exponente = 0;
+  const float fraccion = std::frexp(std::fabs(importe), &exponente);
+  const auto mantisa = static_cast<std::uint64_t>(std::ldexp(fraccion, 24));
+  SumarMagnitud(mantisa * 100, exponente - 24, importe < 0);
+}
+
+void SumaAncha::Sumar(const SumaAncha& otra) {
+  std::uint64_t acarreo = 0;
+  for (std::size_t i = 0; i < partes_.size(); ++i) {
+    acarreo += std::uint64_t{partes_[i]} + otra.partes_[i];
+    partes_[i] = static_cast<std::uint32_t>(acarreo);
+    acarreo >>= 32;
+  }
+}
+
+std::string SumaAncha::Cifras() const {
+  std::array<std::uint32_t, 8> resto = partes_;
+  if (Negativa()) {
+    std::uint64_t acarreo = 1;
+    for (std::uint32_t& p : resto) {
+      acarreo += static_cast<std::uint32_t>(~p);
+      p = static_cast<std::uint32_t>(acarreo);
+      acarreo >>= 32;
+    }
+  }
+  // De a nueve cifras, dividiendo por mil millones desde la parte más alta.
+  std::string cifras;
+  for (;;) {
+    std::uint64_t sobra = 0;
+    bool quedan = false;
+    for (std::size_t i = resto.size(); i-- > 0;) {
+      const std::uint64_t actual = (sobra << 32) | resto[i];
+      resto[i] = static_cast<std::uint32_t>(actual / 1000000000u);
+      sobra = actual % 1000000000u;
+      quedan = quedan || resto[i] != 0;
+    }
+    for (int i = 0; i < 9 && (quedan || sobra != 0 || cifras.empty()); ++i) {
+      cifras.push_back(static_cast<char>('0' + sobra % 10));
+      sobra /= 10;
+    }
+    if (!quedan) break;
+  }
+  while (cifras.size() > 1 && cifras.back() == '0') cifras.pop_back();
+  return {cifras.rbegin(), cifras.rend()};
+}
+
+double SumaAncha::Aproximada() const {
+  const bool negativa = Negativa();
+  std::array<std::uint32_t, 8> magnitud = partes_;
+  if (negativa) {
+    std::uint64_t acarreo = 1;
+    for (std::uint32_t& p : magnitud) {
+      acarreo += static_cast<std::uint32_t>(~p);
+      p = static_cast<std::uint32_t>(acarreo);
+      acarreo >>= 32;
+    }
+  }
+  double valor = 0;
+  for (std::size_t i = magnitud.size(); i-- > 0;) valor = valor * 4294967296.0 + magnitud[i];
+  return negativa ? -valor : valor;
+}
+
 void SumarImporte(CifraGasto& cifra, float importe) {
   const std::optional<std::int64_t> centavos = CentavosMostrados(importe);
   cifra.aproximada += centavos ? static_cast<double>(*centavos) : static_cast<double>(importe) * 100;
   constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMinimo = std::numeric_limits<std::int64_t>::min();
-  if (!centavos || (*centavos > 0 && cifra.centavos > kMaximo - *centavos) ||
-      (*centavos < 0 && cifra.centavos < kMinimo - *centavos)) {
-    cifra.exacta = false;
+  if (cifra.cabeEn64) {
+    if (centavos && !(*centavos > 0 && cifra.centavos > kMaximo - *centavos) &&
+        !(*centavos < 0 && cifra.centavos < kMinimo - *centavos)) {
+      cifra.centavos += *centavos;
+      return;
+    }
+    // Se pasa de 64 bits: lo sumado hasta aquí sigue en la suma ancha.
+    cifra.cabeEn64 = false;
+    cifra.ancha.Sumar(cifra.centavos);
+    cifra.centavos = 0;
+  }
+  cifra.ancha.SumarImporte(importe);
+}
+
+void SumarCifra(CifraGasto& cifra, const CifraGasto& otra) {
+  cifra.aproximada += otra.aproximada;
+  constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMinimo = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t centavos = otra.centavos;
+  if (cifra.cabeEn64 && otra.cabeEn64 && !(centavos > 0 && cifra.centavos > kMaximo - centavos) &&
+      !(centavos < 0 && cifra.centavos < kMinimo - centavos)) {
+    cifra.centavos += centavos;
     return;
   }
-  if (cifra.exacta) cifra.centavos += *centavos;
+  if (cifra.cabeEn64) {
+    cifra.cabeEn64 = false;
+    cifra.ancha.Sumar(cifra.centavos);
+    cifra.centavos = 0;
+  }
+  if (otra.cabeEn64) {
+    cifra.ancha.Sumar(otra.centavos);
+  } else {
+    cifra.ancha.Sumar(otra.ancha);
+  }
 }
 
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora) {
@@ -83,7 +214,6 @@ ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahor
 }
 
 std::string TextoCifra(const CifraGasto& cifra, const Regional& regional) {
-  if (cifra.exacta) return "$ " + regional.TextoCentavos(cifra.centavos);
-  // Tanto no cabe en centavos enteros: lo más cercano que se puede mostrar.
-  return "$ " + regional.TextoImporte(static_cast<float>(cifra.aproximada / 100));
+  if (cifra.cabeEn64) return "$ " + regional.TextoCentavos(cifra.centavos);
+  return "$ " + regional.TextoCentavosEnCifras(cifra.ancha.Cifras(), cifra.ancha.Negativa());
 }

@@ -93,6 +93,8 @@ std::variant<float, MotivoPrecio> LeerPrecioRespondido(const Regional& regional,
   // «-0» es cero, sin signo.
   const float precio = *valor == 0 ? 0.0f : static_cast<float>(*valor);
   if (!PrecioCalculable(precio)) return MotivoPrecio::Enorme;
+  // Un número que no es cero pero que en float lo sería: guardado, sería un precio en cero.
+  if (precio == 0 && *valor != 0) return MotivoPrecio::Diminuto;
   return precio;
 }
 
@@ -111,6 +113,8 @@ std::string TextoMotivo(const Regional& regional, MotivoPrecio motivo) {
       return "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. "
              "Escriba uno menor, por ejemplo " +
              ejemplo + ".";
+    case MotivoPrecio::Diminuto:
+      return "El precio es demasiado chico: se guardaría como cero. Escriba uno mayor, por ejemplo " + ejemplo + ".";
   }
   return {};
 }
@@ -171,8 +175,13 @@ RespuestaPrecios PedirPrecios(Puertos& puertos, const Tarifa& propuestas, AlCanc
   return respuesta;
 }
 
-void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos) {
-  const LecturaArchivo archivo = puertos.disco.Leer(estado.strRutaConfig, kMaximoNetCfg);
+void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos, SinCarpeta sinCarpeta) {
+  LecturaArchivo archivo;
+  if (sinCarpeta == SinCarpeta::No) {
+    archivo = puertos.disco.Leer(estado.strRutaConfig, kMaximoNetCfg);
+  } else {
+    archivo.resultado = LecturaArchivo::Resultado::NoExiste;
+  }
   // Solo cuenta la primera línea: si ni ella entra en lo leído, el archivo no es un net.cfg.
   const bool lineaEntera = !archivo.cortado || archivo.contenido.find_first_of("\r\n") != std::string::npos;
   if (archivo.resultado == LecturaArchivo::Resultado::Leido && lineaEntera) {
@@ -198,7 +207,8 @@ void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos)
     vista.DeshabilitarConectar();
     return;
   }
-  if (const auto motivo = puertos.disco.Reemplazar(estado.strRutaConfig, TextoTarifa(estado.tarifa))) {
+  const auto motivo = puertos.disco.Reemplazar(estado.strRutaConfig, TextoTarifa(estado.tarifa));
+  if (motivo && sinCarpeta == SinCarpeta::No) {
     // Los precios valen igual para esta ejecución; el usuario sabe que la próxima vez se le preguntarán.
     puertos.dialogos.MostrarMensaje("No se pudo guardar la tarifa en " + estado.strRutaConfig + ": " + *motivo,
                                     Botones::Aceptar, Icono::Exclamacion, kTitulo);

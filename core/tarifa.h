@@ -32,7 +32,7 @@ std::optional<Tarifa> LeerTextoTarifa(std::string_view texto);
 bool PrecioCalculable(float precio);
 
 // Por qué una respuesta a la pregunta de un precio no vale.
-enum class MotivoPrecio { Vacio, NoEsNumero, Separador, Negativo, Enorme };
+enum class MotivoPrecio { Vacio, NoEsNumero, Separador, Negativo, Enorme, Diminuto };
 
 // Una respuesta leída según la configuración regional: el precio, o por qué no vale.
 std::variant<float, MotivoPrecio> LeerPrecioRespondido(const Regional& regional, std::string_view respuesta);
@@ -57,6 +57,11 @@ RespuestaPrecios PedirPrecios(Puertos& puertos, const Tarifa& propuestas, AlCanc
 // y "Conectar" vuelve a responder; si no se pueden guardar, se dice por qué y siguen los de antes.
 void CambiarPrecios(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos);
 
+// Si la carpeta de net.cfg no se pudo crear, cosa que el arranque ya dijo.
+enum class SinCarpeta { No, Dicho };
+
 // Paso 2 del arranque: lee net.cfg o pregunta los precios y los guarda. Si se pide terminar
-// mientras pregunta, vuelve sin guardar nada.
-void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos);
+// mientras pregunta, vuelve sin guardar nada. Sin carpeta, net.cfg no existe: se pregunta sin
+// avisar de un archivo dañado, y si no se puede guardar no se lo repite.
+void CargarTarifa(EstadoSesion& estado, VistaPrincipal& vista, Puertos& puertos,
+                  SinCarpeta sinCarpeta = SinCarpeta::No);

@@ -6,6 +6,9 @@
 //   DiscoDelSistema disco;
 //   MarcadoDelSistema marcado(dialogos, progreso);
 //   SenalesDelSistema senales(padre);   // emite Recibida(int) cuando el sistema pide terminar
+// y si las rutas de sus archivos distinguen mayúsculas (kMayusculasEnRutas).
+#include <qnamespace.h>
+
 #include "disco_del_sistema.h"
 
 #ifdef _WIN32
@@ -13,9 +16,11 @@
 #include "senales_windows.h"
 using MarcadoDelSistema = MarcadoWininet;
 using SenalesDelSistema = SenalesWindows;
+inline constexpr Qt::CaseSensitivity kMayusculasEnRutas = Qt::CaseInsensitive;
 #else
 #include "marcado_nm.h"
 #include "senales_posix.h"
 using MarcadoDelSistema = MarcadoNetworkManager;
 using SenalesDelSistema = SenalesPosix;
+inline constexpr Qt::CaseSensitivity kMayusculasEnRutas = Qt::CaseSensitive;
 #endif

@@ -79,6 +79,10 @@ Comandos::Comandos(QWidget& ventana) : QObject(&ventana), ventana_(ventana) {
 void Comandos::Agregar(QLabel* etiqueta, int margenMarca) {
   etiquetas_.push_back({etiqueta, margenMarca});
   etiqueta->setProperty(kComandos, QVariant::fromValue(static_cast<QObject*>(this)));
+  // Una QLabel que puede tener el foco se arma, al pulirse, un documento de texto por donde dibujarse,
+  // y seis cuestan milisegundos al arrancar; pulida antes de poder tener el foco, se dibuja por el
+  // camino del texto simple, con los mismos píxeles.
+  etiqueta->ensurePolished();
   etiqueta->setFocusPolicy(Qt::TabFocus);
   // El menú del clic derecho es el de la ventana, no el de copiar texto.
   etiqueta->setContextMenuPolicy(Qt::NoContextMenu);

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "aparecer.h"
@@ -25,31 +27,70 @@ namespace {
 
 QString Texto(const std::string& texto) { return QString::fromStdString(texto); }
 
-// Lo que se dibuja: los centavos exactos o, si no cupieron, la aproximación.
+// Lo que se dibuja: los centavos exactos o, si no cupieron en 64 bits, la misma suma en double.
 double Centavos(const CifraGasto& cifra) {
-  return cifra.exacta ? static_cast<double>(cifra.centavos) : cifra.aproximada;
+  return cifra.cabeEn64 ? static_cast<double>(cifra.centavos) : cifra.aproximada;
 }
 
 double Pesos(const CifraGasto& cifra) { return Centavos(cifra) / 100; }
 
-// "$ " y los centavos de una marca del eje, con la configuración regional.
-QString TextoMarca(double centavos, const Regional& regional) {
-  if (std::fabs(centavos) < 9e18) return Texto("$ " + regional.TextoCentavos(std::llround(centavos)));
-  return Texto("$ " + regional.TextoImporte(static_cast<float>(centavos / 100)));
+// Un paso redondo del eje, en centavos: 1, 2 o 5 por una potencia de diez.
+struct PasoDelEje {
+  std::int64_t factor = 1;
+  int potencia = 0;
+  double Centavos() const { return static_cast<double>(factor) * std::pow(10.0, potencia); }
+};
+
+// El paso que da unas cuatro marcas a lo alto del eje.
+PasoDelEje ElegirPaso(double alto) {
+  const double aproximado = std::max(alto / 4, 1.0);
+  const int potencia = static_cast<int>(std::floor(std::log10(aproximado)));
+  for (const std::int64_t factor : {1, 2, 5}) {
+    const PasoDelEje paso{factor, potencia};
+    if (paso.Centavos() >= aproximado) return paso;
+  }
+  return {1, potencia + 1};
 }
 
-// Un paso redondo (1, 2 o 5 por una potencia de diez, en centavos) que da unas cuatro marcas.
-double PasoDelEje(double alto) {
-  const double aproximado = std::max(alto / 4, 1.0);
-  const double potencia = std::pow(10.0, std::floor(std::log10(aproximado)));
-  for (const double factor : {1.0, 2.0, 5.0}) {
-    if (factor * potencia >= aproximado) return factor * potencia;
+// Pasado un billón de pesos (10^14 centavos) una marca entera no entra junto a las barras.
+constexpr int kPotenciaDeLasMarcasCortas = 14;
+
+// El exponente en cifras voladas: «³⁸».
+QString Volado(int exponente) {
+  static const char16_t kCifras[] = u"⁰¹²³⁴⁵⁶⁷⁸⁹";
+  QString texto;
+  for (const char c : std::to_string(exponente)) {
+    texto += c == '-' ? QChar(u'⁻') : QChar(kCifras[c - '0']);
   }
-  return 10 * potencia;
+  return texto;
+}
+
+// "$ " y la marca que está `veces` pasos desde el cero, sin repetirse (el eje no admite dos iguales):
+// escrita como las cifras del informe, o en un eje de importes enormes como potencia de diez
+// («$ 2 × 10³⁸»), exacta igual. Las cifras enteras están en la tabla.
+QString TextoMarca(std::int64_t veces, const PasoDelEje& paso, bool corta, const Regional& regional) {
+  const std::int64_t multiplo = veces * paso.factor;
+  if (corta && multiplo != 0) {
+    std::int64_t cifras = multiplo;
+    int exponente = paso.potencia - 2;  // en pesos
+    while (cifras % 10 == 0) {
+      cifras /= 10;
+      ++exponente;
+    }
+    double mantisa = static_cast<double>(cifras);
+    while (std::fabs(mantisa) >= 10) {
+      mantisa /= 10;
+      ++exponente;
+    }
+    return Texto("$ " + regional.TextoNumero(mantisa)) + QStringLiteral(" × 10") + Volado(exponente);
+  }
+  std::string cifras = std::to_string(multiplo < 0 ? -multiplo : multiplo);
+  if (multiplo != 0) cifras.append(static_cast<std::size_t>(paso.potencia), '0');
+  return Texto("$ " + regional.TextoCentavosEnCifras(cifras, multiplo < 0));
 }
 
 // El eje de los importes, con marcas escritas como las cifras del informe; desde el cero, o desde
-// lo más negativo si un registro editado a mano trae importes negativos.
+// lo más negativo si un registro editado a mano trae importes negativos. Toda barra queda dentro.
 QCategoryAxis* EjeDeImportes(const std::vector<BarraGasto>& barras, const Regional& regional) {
   double menor = 0;
   double mayor = 0;
@@ -58,16 +99,23 @@ QCategoryAxis* EjeDeImportes(const std::vector<BarraGasto>& barras, const Region
     mayor = std::max(mayor, Centavos(barra.cifra));
   }
   if (mayor - menor < 1) mayor = menor + 100;  // sin gastos: hasta $ 1,00
-  const double paso = PasoDelEje(mayor - menor);
-  const double desde = std::floor(menor / paso) * paso;
-  const double hasta = std::ceil(mayor / paso) * paso;
+  const PasoDelEje paso = ElegirPaso(mayor - menor);
+  const double centavos = paso.Centavos();
+  auto desde = static_cast<std::int64_t>(std::floor(menor / centavos));
+  auto hasta = static_cast<std::int64_t>(std::ceil(mayor / centavos));
+  // Con importes enormes la división redondea: que ni la barra más alta ni la más baja se salgan.
+  while (static_cast<double>(desde) * centavos > menor) --desde;
+  while (static_cast<double>(hasta) * centavos < mayor) ++hasta;
+  const bool cortas =
+      std::max(std::fabs(static_cast<double>(desde)), std::fabs(static_cast<double>(hasta))) * centavos >
+      std::pow(10.0, kPotenciaDeLasMarcasCortas);
   auto* eje = new QCategoryAxis;
   eje->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  eje->setStartValue(desde / 100);
-  for (double marca = desde; marca <= hasta + paso / 2; marca += paso) {
-    eje->append(TextoMarca(marca, regional), marca / 100);
+  eje->setStartValue(static_cast<double>(desde) * centavos / 100);
+  for (std::int64_t veces = desde; veces <= hasta; ++veces) {
+    eje->append(TextoMarca(veces, paso, cortas, regional), static_cast<double>(veces) * centavos / 100);
   }
-  eje->setRange(desde / 100, hasta / 100);
+  eje->setRange(static_cast<double>(desde) * centavos / 100, static_cast<double>(hasta) * centavos / 100);
   return eje;
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -28,6 +29,18 @@ constexpr int kAnchos[kColumnas] = {3651, 3651, 1296, 1773};
 QString Texto(const std::string& texto) { return QString::fromStdString(texto); }
 
 QVariant AlineacionImporte() { return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)); }
+
+// Una cifra en su caja. Una que no entra (un registro editado a mano con importes enormes) se ve
+// desde su comienzo, el "$" y las primeras cifras, como se lee un número, y entera al dejar el
+// puntero encima; la caja la tiene entera para copiarla o para un lector de pantalla.
+void MostrarCifra(QLineEdit* caja, const std::string& cifra) {
+  const QString texto = Texto(cifra);
+  caja->setText(texto);
+  const int lugar = caja->contentsRect().width() - 2 * caja->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const bool entra = caja->fontMetrics().horizontalAdvance(texto) <= lugar;
+  caja->setToolTip(entra ? QString() : texto);
+  if (!entra) caja->setCursorPosition(0);
+}
 
 }  // namespace
 
@@ -175,10 +188,10 @@ void frmInformes::Cargar() {
 
   const ResumenGasto resumen = ResumirGastos(modelo->Filas(), puertos_.reloj.Ahora());
   const Regional& regional = puertos_.regional;
-  txtGastoDiario->setText(Texto(TextoCifra(resumen.curGastoDiario, regional)));
-  txtGastoSemanal->setText(Texto(TextoCifra(resumen.curGastoSemanal, regional)));
-  txtGastoMensual->setText(Texto(TextoCifra(resumen.curGastoMensual, regional)));
-  txtGastoTotal->setText(Texto(TextoCifra(resumen.curGastoTotal, regional)));
+  MostrarCifra(txtGastoDiario, TextoCifra(resumen.curGastoDiario, regional));
+  MostrarCifra(txtGastoSemanal, TextoCifra(resumen.curGastoSemanal, regional));
+  MostrarCifra(txtGastoMensual, TextoCifra(resumen.curGastoMensual, regional));
+  MostrarCifra(txtGastoTotal, TextoCifra(resumen.curGastoTotal, regional));
 }
 
 void frmInformes::AjustarColumnas() {

@@ -17,17 +17,19 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "abrir_grafico.h"
 #include "aparecer.h"
 #include "apariencia.h"
 #include "arranque.h"
 #include "comando.h"
 #include "conexion.h"
 #include "estado.h"
-#include "frm_grafico.h"
 #include "frm_informes.h"
+#include "icono.h"
 #include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
+#include "texto_parcial.h"
 
 namespace {
 
@@ -42,8 +44,10 @@ const QColor kNegro = ColorBgr(0x00000000);
 
 // El puntero de los cuatro comandos: una mano monocroma de 32 × 32 que señala con la punta del índice.
 const QCursor& CursorDeMano() {
-  static const QCursor cursor(QBitmap(QStringLiteral(":/cursores/mano.xbm")),
-                              QBitmap(QStringLiteral(":/cursores/mano_mascara.xbm")), 5, 0);
+  // Desde una imagen y no con QBitmap(ruta): así no queda en QPixmapCache (ver icono.cpp).
+  static const QCursor cursor(QBitmap::fromImage(LeerImagen(QStringLiteral(":/cursores/mano.xbm"), "xbm")),
+                              QBitmap::fromImage(LeerImagen(QStringLiteral(":/cursores/mano_mascara.xbm"), "xbm")), 5,
+                              0);
   return cursor;
 }
 
@@ -175,13 +179,44 @@ frmMain::~frmMain() {
 
 void frmMain::Usar(Puertos& puertos) { puertos_ = &puertos; }
 
-void frmMain::Cargar(const Directorios& directorios) {
-  if (puertos_) Arrancar(estado_, *this, *puertos_, directorios);
+void frmMain::Cargar(const DirectorioDeDatos& directorio) {
+  if (!puertos_) return;
+  arrancando_ = true;
+  Arrancar(estado_, *this, *puertos_, directorio);
+  arrancando_ = false;
 }
 
-void frmMain::MostrarTiempo(const std::string& texto) { lblTiempo->setText(QString::fromStdString(texto)); }
+void frmMain::Cargar(const Directorios& directorios) {
+  if (puertos_) Cargar(ElegirDirectorio(puertos_->disco, directorios));
+}
 
-void frmMain::MostrarGasto(const std::string& texto) { lblGasto->setText(QString::fromStdString(texto)); }
+void frmMain::TraerPorOtraCopia() {
+  if (!arrancando_) Mostrar();
+  // Un cuadro abierto (una pregunta, un aviso) va sobre la ventana: si no, quedaría tapado por ella.
+  if (QWidget* cuadro = QApplication::activeModalWidget()) TraerAlFrente(cuadro);
+}
+
+void frmMain::MostrarTiempo(const std::string& texto) { MostrarEn(lblTiempo, tiempoPendiente_, texto); }
+
+void frmMain::MostrarGasto(const std::string& texto) { MostrarEn(lblGasto, gastoPendiente_, texto); }
+
+void frmMain::MostrarEn(QLabel* etiqueta, std::optional<std::string>& pendiente, const std::string& texto) {
+  // Oculta en el área de notificación, donde pasa el día, nadie ve las etiquetas: el último texto
+  // se pone al volver a mostrarla, y cada pulso se ahorra el trabajo de la etiqueta.
+  if (!isVisible()) {
+    pendiente = texto;
+    return;
+  }
+  pendiente.reset();
+  CambiarTextoParcial(*etiqueta, QString::fromStdString(texto));
+}
+
+void frmMain::PonerPendientes() {
+  if (tiempoPendiente_) lblTiempo->setText(QString::fromStdString(*tiempoPendiente_));
+  if (gastoPendiente_) lblGasto->setText(QString::fromStdString(*gastoPendiente_));
+  tiempoPendiente_.reset();
+  gastoPendiente_.reset();
+}
 
 void frmMain::MostrarTooltip(const std::string& texto) { Tray1->FijarTooltip(QString::fromStdString(texto)); }
 
@@ -463,6 +498,7 @@ void frmMain::closeEvent(QCloseEvent* evento) {
 }
 
 void frmMain::showEvent(QShowEvent* evento) {
+  PonerPendientes();
   QWidget::showEvent(evento);
   Tray1->Revisar();
 }
@@ -485,8 +521,7 @@ void frmMain::AbrirInforme() {
 
 void frmMain::AbrirGrafico() {
   if (!puertos_ || TraerAlFrente(grafico_)) return;
-  grafico_ = new frmGrafico(*puertos_, estado_.strRutaRegistro);
-  grafico_->Abrir();
+  grafico_ = AbrirVentanaDelGrafico(*puertos_, estado_.strRutaRegistro);
 }
 
 void frmMain::SeguirAreaDeNotificacion(bool disponible) {

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "tray.h"
 #include "vista.h"
 
@@ -11,9 +14,9 @@ class Comandos;
 class QLabel;
 class QMenu;
 class QTimer;
-class frmGrafico;
 class frmInformes;
 struct Directorios;
+struct DirectorioDeDatos;
 struct EstadoSesion;
 struct Puertos;
 
@@ -32,7 +35,9 @@ class frmMain final : public QWidget, public VistaPrincipal {
 
   // Los puertos se dan después de construir la ventana, porque uno de ellos envuelve tmrTiempo.
   void Usar(Puertos& puertos);
-  // La carga de la ventana: el arranque, antes de que se muestre por primera vez.
+  // La carga de la ventana: el arranque, antes de que se muestre por primera vez; en la carpeta ya
+  // elegida, o eligiéndola.
+  void Cargar(const DirectorioDeDatos& directorio);
   void Cargar(const Directorios& directorios);
   // Sobre qué ventana van los mensajes: el informe o el gráfico mientras está abierto y a la vista
   // (el que tiene el teclado, si son los dos), para que la principal no se meta entre ellos; si no, esta.
@@ -57,6 +62,10 @@ class frmMain final : public QWidget, public VistaPrincipal {
   // El sistema termina el programa (fin de la sesión, una señal): la conexión medida se corta
   // y se registra antes de salir.
   void FinForzado();
+
+  // Otra copia arrancó con los mismos archivos: la ventana vuelve a la vista y al frente, con el
+  // cuadro que esté abierto encima. Durante el arranque solo pasa al frente el cuadro.
+  void TraerPorOtraCopia();
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -94,6 +103,8 @@ class frmMain final : public QWidget, public VistaPrincipal {
   // "Gráfico de gastos…": uno solo; si ya está abierto, pasa al frente.
   void AbrirGrafico();
   void SeguirAreaDeNotificacion(bool disponible);
+  void MostrarEn(QLabel* etiqueta, std::optional<std::string>& pendiente, const std::string& texto);
+  void PonerPendientes();
   void PonerEnBarraDeTareas(bool enBarra);
 
   EstadoSesion& estado_;
@@ -112,12 +123,16 @@ class frmMain final : public QWidget, public VistaPrincipal {
   QMenu* menuVentana_ = nullptr;
 
   QPointer<frmInformes> informe_;
-  QPointer<frmGrafico> grafico_;
+  QPointer<QWidget> grafico_;
+  // Los textos del tiempo y del gasto que llegaron con la ventana oculta.
+  std::optional<std::string> tiempoPendiente_;
+  std::optional<std::string> gastoPendiente_;
   Comandos* comandos_ = nullptr;
   // DeshabilitarConectar vale para toda la ejecución, aunque después se aplique una apariencia.
   bool conectarAnulado_ = false;
   bool saliendo_ = false;
-  bool oculta_ = false;  // con "_", hacia el área de notificación
+  bool arrancando_ = false;  // dentro de Cargar: las preguntas del arranque, sin la ventana a la vista
+  bool oculta_ = false;      // con "_", hacia el área de notificación
   // El arrastre del fondo: dónde se apretó, respecto de la esquina de la ventana.
   bool arrastrando_ = false;
   bool moviendo_ = false;

@@ -5,4 +5,5 @@
 Q_LOGGING_CATEGORY(lcMarcado, "cronotasa.marcado", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcLinea, "cronotasa.linea", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcRegistro, "cronotasa.registro", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcCopia, "cronotasa.copia", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcTraducciones, "cronotasa.traducciones", QtCriticalMsg)

@@ -9,4 +9,5 @@
 Q_DECLARE_LOGGING_CATEGORY(lcMarcado)       // cronotasa.marcado: cada paso del marcado
 Q_DECLARE_LOGGING_CATEGORY(lcLinea)         // cronotasa.linea: lo que se sabe de la línea mientras se mide
 Q_DECLARE_LOGGING_CATEGORY(lcRegistro)      // cronotasa.registro: lecturas y escrituras de los archivos
+Q_DECLARE_LOGGING_CATEGORY(lcCopia)         // cronotasa.copia: la copia única por carpeta de datos
 Q_DECLARE_LOGGING_CATEGORY(lcTraducciones)  // cronotasa.traducciones: de dónde salen los textos de Qt

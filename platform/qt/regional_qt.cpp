@@ -2,14 +2,36 @@
 #include "regional_qt.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "numero.h"
 
 namespace {
+
+// Sin los paréntesis y corchetes que quedaron vacíos, con o sin blancos dentro («( )», «[]»). A
+// mano y no con una expresión regular, que al arrancar cuesta cargar y compilar su motor.
+QString SinParentesisVacios(const QString& texto) {
+  QString limpio;
+  for (qsizetype i = 0; i < texto.size(); ++i) {
+    const QChar c = texto.at(i);
+    const QChar cierre = c == u'(' ? QChar(u')') : c == u'[' ? QChar(u']') : QChar();
+    if (!cierre.isNull()) {
+      qsizetype j = i + 1;
+      while (j < texto.size() && texto.at(j).isSpace()) ++j;
+      if (j < texto.size() && texto.at(j) == cierre) {
+        i = j;
+        continue;
+      }
+    }
+    limpio.append(c);
+  }
+  return limpio;
+}
 
 // Los formatos largos de hora de Qt llevan la zona ("t", a veces entre paréntesis o corchetes), que
 // aquí no va: las fechas del registro no tienen zona.
@@ -21,9 +43,7 @@ QString SinZonaHoraria(const QString& formato) {
     if (!entreComillas && c == u't') continue;
     limpio.append(c);
   }
-  static const QRegularExpression vacios(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
-  limpio.remove(vacios);
-  return limpio.simplified();
+  return SinParentesisVacios(limpio).simplified();
 }
 
 // El castellano del país de la configuración regional; donde Qt no lo tiene, el de España.
@@ -49,7 +69,13 @@ RegionalQt::RegionalQt(const QLocale& locale)
 }
 
 std::string RegionalQt::TextoImporte(float importe) const {
-  return locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
+  // Los mismos bits: el mismo importe, sin las sutilezas de comparar floats (-0, NaN).
+  if (textoUltimoImporte_.empty() ||
+      std::bit_cast<std::uint32_t>(importe) != std::bit_cast<std::uint32_t>(ultimoImporte_)) {
+    textoUltimoImporte_ = locale_.toString(static_cast<double>(importe), 'f', 2).toStdString();
+    ultimoImporte_ = importe;
+  }
+  return textoUltimoImporte_;
 }
 
 std::string RegionalQt::TextoCentavos(std::int64_t centavos) const {
@@ -62,6 +88,31 @@ std::string RegionalQt::TextoCentavos(std::int64_t centavos) const {
   QString texto = locale_.toString(static_cast<qulonglong>(absolutos / 100)) + locale_.decimalPoint() +
                   locale_.toString(fraccion / 10) + locale_.toString(fraccion % 10);
   if (negativo) texto.prepend(locale_.negativeSign());
+  return texto.toStdString();
+}
+
+std::string RegionalQt::TextoCentavosEnCifras(std::string_view cifras, bool negativo) const {
+  const std::string todas = std::string(cifras.size() < 3 ? 3 - cifras.size() : 0, '0') + std::string(cifras);
+  const std::string pesos = todas.substr(0, todas.size() - 2);
+  QString entera;
+  if (pesos.size() <= 18) {
+    entera = locale_.toString(QByteArray::fromStdString(pesos).toULongLong());
+  } else {
+    // QLocale no escribe enteros de más de 64 bits, pero uno de tantas cifras escrito como double
+    // muestra dónde van los miles: se toma esa forma y se ponen las cifras de verdad en su lugar.
+    const QString forma = locale_.toString(5 * std::pow(10.0, static_cast<double>(pesos.size() - 1)), 'f', 0);
+    std::size_t siguiente = 0;
+    for (const QChar c : forma) {
+      if (c.isDigit() && siguiente < pesos.size()) {
+        entera += locale_.toString(pesos[siguiente++] - '0');
+      } else {
+        entera += c;
+      }
+    }
+  }
+  QString texto = entera + locale_.decimalPoint() + locale_.toString(todas[todas.size() - 2] - '0') +
+                  locale_.toString(todas.back() - '0');
+  if (negativo && todas.find_first_not_of('0') != std::string::npos) texto.prepend(locale_.negativeSign());
   return texto.toStdString();
 }
 
@@ -107,11 +158,21 @@ std::string RegionalQt::TextoPrecio(float precio) const {
 
 std::optional<double> RegionalQt::LeerPrecio(std::string_view texto) const {
   bool ok = false;
-  const double valor =
-      sinMiles_.toDouble(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed(), &ok);
+  const QString escrito = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed();
+  const double valor = sinMiles_.toDouble(escrito, &ok);
   // QLocale lee «inf» y «nan» como números, y marca como fallido el desborde, que da infinito.
   if (ok) return std::isfinite(valor) ? std::optional<double>(valor) : std::nullopt;
-  return std::isinf(valor) ? std::optional<double>(valor) : std::nullopt;
+  if (std::isinf(valor)) return valor;
+  // El otro desborde, hacia el cero, también falla y da cero, como un texto que no es un número: es
+  // un número si lo son la mantisa, distinta de cero, y el exponente.
+  const qsizetype e = escrito.lastIndexOf(sinMiles_.exponential(), -1, Qt::CaseInsensitive);
+  if (e <= 0) return std::nullopt;
+  bool mantisaOk = false;
+  bool exponenteOk = false;
+  const double mantisa = sinMiles_.toDouble(escrito.left(e), &mantisaOk);
+  const qlonglong exponente = sinMiles_.toLongLong(escrito.mid(e + 1), &exponenteOk);
+  if (!mantisaOk || !exponenteOk || mantisa == 0 || !std::isfinite(mantisa) || exponente >= 0) return std::nullopt;
+  return std::copysign(std::numeric_limits<double>::denorm_min(), mantisa);
 }
 
 std::string RegionalQt::MarcaDecimal() const { return locale_.decimalPoint().toStdString(); }

@@ -125,6 +125,8 @@ const char* const kNegativoComa = "El precio no puede ser negativo. Escriba cero
 const char* const kEnormeComa =
     "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. Escriba uno menor, por "
     "ejemplo 0,0125.";
+const char* const kDiminutoComa =
+    "El precio es demasiado chico: se guardaría como cero. Escriba uno mayor, por ejemplo 0,0125.";
 const char* const kEnormePunto =
     "El precio es demasiado grande: no se podría calcular el costo de una conexión larga. Escriba uno menor, por "
     "ejemplo 0.0125.";
@@ -168,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRechazo{false, "1.234,5", kComa, "1.234,5"},
         CasoRechazo{false, "3,4e38", kEnormeComa, "3,4e38"},
         CasoRechazo{false, "1e39", kEnormeComa, "1e39"},
+        // Es un número, pero ni un double lo distingue del cero; o un float no: se guardaría como cero.
+        CasoRechazo{false, "1e-400", kDiminutoComa, "1e-400"},
+        CasoRechazo{false, "1e-50", kDiminutoComa, "1e-50"},
+        CasoRechazo{false, "-1e-400", kNegativoComa, "-1e-400"},
         CasoRechazo{true, "0,0125", kPunto, "0,0125"},
         CasoRechazo{true, "1,234", kPunto, "1,234"},
         CasoRechazo{true, "3.4e38", kEnormePunto, "3.4e38"},
@@ -345,12 +351,12 @@ TEST(Directorio, SeQuedaJuntoAlProgramaSiempreQuePuede) {
     disco.escribibles["/usr/bin"] = c.escribible;
     if (c.hayCfg) disco.archivos[EnCarpeta("/usr/bin", "net.cfg")] = "0.02,0.01\r\n";
     if (c.hayLog) disco.archivos[EnCarpeta("/usr/bin", "activity.log")] = "";
-    EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}), c.esperado);
+    EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}).ruta, c.esperado);
     EXPECT_EQ(disco.creados.size(), std::string(c.esperado) == "/usr/bin" ? 0u : 1u);
   }
   DiscoEnMemoria disco;
   disco.escribibles["/usr/bin"] = false;
-  EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", ""}), "/usr/bin");
+  EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", ""}).ruta, "/usr/bin");
 }
 
 // El programa instalado no escribe en su carpeta aunque pueda (root en /usr/bin): solo usa los archivos
@@ -366,8 +372,78 @@ TEST(Directorio, ElInstaladoNoEscribeEnSuCarpetaAunquePueda) {
     disco.escribibles["/usr/bin"] = true;
     if (c.hayCfg) disco.archivos[EnCarpeta("/usr/bin", "net.cfg")] = "0.02,0.01\r\n";
     if (c.hayLog) disco.archivos[EnCarpeta("/usr/bin", "activity.log")] = "";
-    EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa", c.instalado}), c.esperado)
+    EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa", c.instalado}).ruta, c.esperado)
         << c.instalado << c.hayCfg << c.hayLog;
+  }
+}
+
+// La carpeta de datos que no se puede crear (XDG_DATA_HOME es un archivo, el hogar es de solo
+// lectura): se dice una vez, con su causa y la carpeta; net.cfg no se da por dañado ni se repite
+// después que no se pudo guardar. Los precios valen para esta vez.
+TEST(Directorio, LaCarpetaQueNoSePuedeCrearSeDiceUnaVezConSuCausa) {
+  const std::string datos = "/home/u/.local/share/cronotasa";
+  const std::string cfgDatos = EnCarpeta(datos, "net.cfg");
+  for (const char* motivo : {"una parte de la ruta no es una carpeta", "el sistema de archivos es de solo lectura"}) {
+    Entorno otro;
+    EstadoSesion est;
+    VistaGrabada v;
+    otro.disco.fallaCrear[datos] = motivo;
+    // Como el disco de verdad: dentro de una carpeta que no está, nada se lee ni se guarda.
+    otro.disco.fallaLeer[cfgDatos] = motivo;
+    otro.disco.fallaEscribir[cfgDatos] = motivo;
+    otro.dialogos.respuestas = {"0,0125", "0,0118"};
+    const DirectorioDeDatos elegido = ElegirDirectorio(otro.disco, {"/usr/bin", datos, true});
+    EXPECT_EQ(elegido.ruta, datos);
+    EXPECT_EQ(elegido.motivo, motivo);
+    ::Arrancar(est, v, otro.puertos, elegido);
+    ASSERT_EQ(otro.dialogos.mensajes.size(), 1u) << motivo;
+    EXPECT_EQ(otro.dialogos.mensajes[0].texto,
+              "No se pudo crear la carpeta de datos " + datos + ": " + motivo +
+                  ". Los precios que ingrese valdrán solo mientras el programa siga abierto, y las conexiones no "
+                  "se podrán guardar.");
+    EXPECT_EQ(otro.dialogos.mensajes[0].icono, Icono::Exclamacion);
+    EXPECT_EQ(otro.dialogos.mensajes[0].titulo, "Cronotasa");
+    EXPECT_EQ(otro.dialogos.preguntas.size(), 2u);
+    EXPECT_EQ(est.tarifa.sngPrecioAlta, 0.0125f);
+    EXPECT_EQ(est.strRutaConfig, cfgDatos);
+    EXPECT_TRUE(Llamo(v, "ColocarIcono"));
+  }
+}
+
+TEST(Directorio, LaCarpetaQueYaEstaONoHaceFaltaNoSeMenciona) {
+  DiscoEnMemoria disco;
+  disco.escribibles["/usr/bin"] = false;
+  EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}).motivo, std::nullopt);
+  disco.fallaCrear["/home/u/.local/share/cronotasa"] = "permiso denegado";
+  disco.escribibles["/usr/bin"] = true;
+  EXPECT_EQ(ElegirDirectorio(disco, {"/usr/bin", "/home/u/.local/share/cronotasa"}).motivo, std::nullopt);
+}
+
+// Otra copia con la misma carpeta: esta no sigue. Si la otra se mostró, termina bien y callada; si
+// no responde, lo dice y termina con error. Sin otra, sigue sin decir nada.
+TEST(OtraCopia, SoloLaPrimeraSigue) {
+  const struct {
+    CopiaUnica::Resultado resultado;
+    std::optional<int> salida;
+    bool aviso;
+  } casos[] = {{CopiaUnica::Resultado::Primera, std::nullopt, false},
+               {CopiaUnica::Resultado::Entregada, 0, false},
+               {CopiaUnica::Resultado::NoResponde, 1, true}};
+  for (const auto& caso : casos) {
+    CopiaUnicaFalsa copia;
+    DialogosGrabados dialogos;
+    copia.resultado = caso.resultado;
+    EXPECT_EQ(OcuparDirectorio(copia, dialogos, "/home/u/.local/share/cronotasa"), caso.salida);
+    EXPECT_EQ(copia.pedidas, std::vector<std::string>{"/home/u/.local/share/cronotasa"});
+    EXPECT_TRUE(dialogos.preguntas.empty());
+    ASSERT_EQ(dialogos.mensajes.size(), caso.aviso ? 1u : 0u);
+    if (caso.aviso) {
+      EXPECT_EQ(dialogos.mensajes[0].texto,
+                "Cronotasa ya está abierto con los archivos de /home/u/.local/share/cronotasa, pero esa copia no "
+                "responde. Espere a que responda o termínela, y vuelva a abrir Cronotasa.");
+      EXPECT_EQ(dialogos.mensajes[0].icono, Icono::Exclamacion);
+      EXPECT_EQ(dialogos.mensajes[0].titulo, "Cronotasa");
+    }
   }
 }
 

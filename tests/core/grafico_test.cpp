@@ -117,11 +117,11 @@ TEST(Grafico, ImportesQueNoCabenEnCentavosQuedanAproximadosSoloEnSuBarra) {
   const std::vector<RegistroSesion> filas{Fila(CrearFechaHora(2026, 12, 21), 1e30f),
                                           Fila(CrearFechaHora(2026, 12, 22), 0.5f)};
   const GraficoGastos g = GraficarGastos(filas, kDiciembre);
-  EXPECT_FALSE(g.dias[28].cifra.exacta);
+  EXPECT_FALSE(g.dias[28].cifra.cabeEn64);
   EXPECT_FLOAT_EQ(static_cast<float>(g.dias[28].cifra.aproximada / 100), 1e30f);
-  EXPECT_TRUE(g.dias[29].cifra.exacta);
+  EXPECT_TRUE(g.dias[29].cifra.cabeEn64);
   EXPECT_EQ(g.dias[29].cifra.centavos, 50);
-  EXPECT_FALSE(g.meses.back().cifra.exacta);
+  EXPECT_FALSE(g.meses.back().cifra.cabeEn64);
 }
 
 // 10^5 filas de dos años y unos días por venir, desordenadas: cada barra es, al centavo, la suma de lo que muestran sus
@@ -149,7 +149,7 @@ TEST(Grafico, CadaBarraEsLaSumaExactaDeLoQueMuestranSusFilas) {
   std::int64_t enLasBarras = 0;
   for (const BarraGasto& barra : g.meses) {
     const auto& [centavos, conexiones] = porMes[TextoFechaArchivo(FechaHora{barra.desde}).substr(1, 7)];
-    EXPECT_TRUE(barra.cifra.exacta);
+    EXPECT_TRUE(barra.cifra.cabeEn64);
     EXPECT_EQ(barra.cifra.centavos, centavos);
     EXPECT_EQ(barra.conexiones, conexiones);
     EXPECT_GT(barra.conexiones, 0u);
@@ -247,11 +247,13 @@ TEST(Grafico, LaDescripcionDiceElPeriodoLaBarraMasAltaYElTotal) {
   EXPECT_EQ(DescribirGrafico(GraficarGastos({}, kDiciembre).dias, false, regional),
             "Los últimos 30 días, del lunes, 23 de noviembre de 2026 al martes, 22 de diciembre de 2026. "
             "Sin conexiones en ese período.");
-  // Un total que no cabe en centavos se dice aproximado, nunca «inf».
+  // Un total que no cabe en 64 bits se dice entero igual, nunca «inf».
   const std::vector<RegistroSesion> enormes{Fila(kDiciembre, 3e38f), Fila(kDiciembre - days{1}, 3e38f)};
   const std::string enorme = DescribirGrafico(GraficarGastos(enormes, kDiciembre).dias, false, regional);
   EXPECT_EQ(enorme.find("inf"), std::string::npos) << enorme;
-  EXPECT_NE(enorme.find("en 2 conexiones."), std::string::npos) << enorme;
+  EXPECT_NE(enorme.find("En total: $ 600.000.001.099.551.151.555.607.988.562.290.540.544,00 en 2 conexiones."),
+            std::string::npos)
+      << enorme;
 }
 
 // Antes de la primera conexión (sin archivo o vacío) el gráfico abre sin cuadro y con un renglón

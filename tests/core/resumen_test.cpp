@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST(Resumen, SumaLosImportesTalComoSeMuestran) {
   const ResumenGasto r = ResumirGastos(filas, kAhora);
   EXPECT_EQ(r.curGastoDiario.centavos, 16 + 16 - 13);
   EXPECT_EQ(r.curGastoTotal.centavos, 16 + 16 - 13);
-  EXPECT_TRUE(r.curGastoTotal.exacta);
+  EXPECT_TRUE(r.curGastoTotal.cabeEn64);
   EXPECT_EQ(TextoCifra(r.curGastoTotal, RegionalArgentina{}), "$ 0,19");
 }
 
@@ -111,7 +112,7 @@ TEST(Resumen, CadaCifraEsLaSumaExactaDeLoQueMuestranSusFilas) {
   const ResumenGasto r = ResumirGastos(filas, kAhora);
   const CifraGasto* cifras[4] = {&r.curGastoDiario, &r.curGastoSemanal, &r.curGastoMensual, &r.curGastoTotal};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_TRUE(cifras[i]->exacta) << i;
+    EXPECT_TRUE(cifras[i]->cabeEn64) << i;
     EXPECT_EQ(cifras[i]->centavos, esperadas[i]) << i;
     EXPECT_GT(cifras[i]->centavos, std::int64_t{1} << 24) << i;  // más de lo que un float guarda exacto
   }
@@ -119,21 +120,36 @@ TEST(Resumen, CadaCifraEsLaSumaExactaDeLoQueMuestranSusFilas) {
   EXPECT_EQ(CentavosDelTexto(TextoCifra(r.curGastoTotal, regional).substr(2)), esperadas[3]);
 }
 
-TEST(Resumen, ImportesQueNoCabenEnCentavosSeMuestranAproximados) {
+// Más de 92 billones no caben en centavos de 64 bits: la cifra sigue siendo la suma exacta de lo que
+// muestran las filas, entera y con los miles (nunca «inf»), también si vuelve a ser chica.
+TEST(Resumen, ImportesQueNoCabenEn64BitsSeSumanIgualAlCentavo) {
   const RegionalArgentina regional;
-  const std::vector<RegistroSesion> filas{Fila(kAhora, 0.15f), Fila(kAhora, 1e30f)};
-  const ResumenGasto r = ResumirGastos(filas, kAhora);
-  EXPECT_FALSE(r.curGastoTotal.exacta);
-  EXPECT_FLOAT_EQ(static_cast<float>(r.curGastoTotal.aproximada / 100), 1e30f);
-  EXPECT_EQ(TextoCifra(r.curGastoTotal, regional), "$ " + regional.TextoImporte(1e30f));
-  // Las demás cifras siguen exactas.
-  EXPECT_TRUE(r.curGastoSemanal.exacta);
-  EXPECT_EQ(TextoCifra(r.curGastoSemanal, regional), "$ 0,00");
-  // Juntas tampoco caben: dos filas de 60 billones.
-  const std::vector<RegistroSesion> grandes{Fila(kAhora, 6e16f), Fila(kAhora, 6e16f)};
-  EXPECT_FALSE(ResumirGastos(grandes, kAhora).curGastoTotal.exacta);
+  const float maximo = std::numeric_limits<float>::max();
+  const struct {
+    std::vector<float> importes;
+    const char* texto;
+  } casos[] = {
+      {{0.15f, 1e30f}, "$ 1.000.000.015.047.466.219.876.688.855.040,15"},
+      {{3e38f, 3e38f}, "$ 600.000.001.099.551.151.555.607.988.562.290.540.544,00"},
+      {{-3e38f, -3e38f}, "$ -600.000.001.099.551.151.555.607.988.562.290.540.544,00"},
+      {{maximo, maximo, -maximo}, "$ 340.282.346.638.528.859.811.704.183.484.516.925.440,00"},
+      {{1e30f, -1e30f, 0.15f}, "$ 0,15"},
+      {{6e16f, 6e16f}, "$ 120.000.003.270.770.688,00"},
+      {std::vector<float>(1000, maximo), "$ 340.282.346.638.528.859.811.704.183.484.516.925.440.000,00"},
+  };
+  for (const auto& caso : casos) {
+    std::vector<RegistroSesion> filas;
+    for (const float importe : caso.importes) filas.push_back(Fila(kAhora, importe));
+    const ResumenGasto r = ResumirGastos(filas, kAhora);
+    EXPECT_FALSE(r.curGastoTotal.cabeEn64) << caso.texto;
+    EXPECT_EQ(TextoCifra(r.curGastoTotal, regional), caso.texto);
+    EXPECT_EQ(TextoCifra(r.curGastoDiario, regional), caso.texto);
+    // Las demás cifras no se enteran.
+    EXPECT_TRUE(r.curGastoSemanal.cabeEn64);
+    EXPECT_EQ(TextoCifra(r.curGastoSemanal, regional), "$ 0,00");
+  }
   const std::vector<RegistroSesion> una{Fila(kAhora, 6e16f)};
-  EXPECT_TRUE(ResumirGastos(una, kAhora).curGastoTotal.exacta);
+  EXPECT_TRUE(ResumirGastos(una, kAhora).curGastoTotal.cabeEn64);
   EXPECT_EQ(ResumirGastos(una, kAhora).curGastoTotal.centavos, *CentavosMostrados(6e16f));
 }
 
@@ -141,7 +157,7 @@ TEST(Resumen, SinFilasTodoEsCero) {
   const ResumenGasto r = ResumirGastos({}, kAhora);
   for (const CifraGasto* cifra : {&r.curGastoDiario, &r.curGastoSemanal, &r.curGastoMensual, &r.curGastoTotal}) {
     EXPECT_EQ(cifra->centavos, 0);
-    EXPECT_TRUE(cifra->exacta);
+    EXPECT_TRUE(cifra->cabeEn64);
     EXPECT_EQ(TextoCifra(*cifra, RegionalArgentina{}), "$ 0,00");
   }
 }

@@ -7,7 +7,6 @@ que abre el informe es del informe. Y el programa instalado, como root, no escri
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -18,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
-from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, spawn, wait_for
+from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 TERABYTE = 1 << 40
@@ -160,24 +159,9 @@ class ArchivosRarosTest(EndToEndTest):
         '''El programa en la carpeta de instalación configurada (en un espacio de montajes propio, con
         una copia montada encima), ejecutado por root, que puede escribir allí: sus archivos van a la
         carpeta de datos del usuario, y en la de instalación queda solo el programa.'''
-        carpeta_instalada = os.environ.get('CRONOTASA_CARPETA_INSTALADA', '')
-        if os.geteuid() != 0:
-            self.skipTest('hace falta root, para un espacio de montajes y para ser quien puede escribir en todas partes')
-        if not os.path.isdir(carpeta_instalada) or not shutil.which('unshare'):
-            self.skipTest(f'no existe la carpeta de instalación {carpeta_instalada!r} o falta unshare')
         carpeta = copy_program(self.program, self.path('instalada'))
-        # Lo que la prueba necesita, probado en un espacio de montajes que se descarta: donde unshare
-        # no puede cambiar la propagación o montar (un chroot común), se lo dice en vez de fallar.
-        prueba = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'mount', '--bind', carpeta,
-                                 carpeta_instalada], capture_output=True, text=True, check=False)
-        if prueba.returncode != 0:
-            self.skipTest('aquí no se puede montar una copia sobre la carpeta de instalación en un espacio de '
-                          f'montajes propio: {prueba.stderr.strip()}')
         with Desktop(self.path('escritorio')) as escritorio:
-            programa = Program(escritorio, carpeta)
-            programa.proc = spawn(['unshare', '--mount', '--propagation', 'private', 'sh', '-c',
-                                   'mount --bind "$1" "$2" && exec "$2/cronotasa"', 'sh', carpeta, carpeta_instalada],
-                                  env=escritorio.program_env(), log=programa.log, cwd=escritorio.base_env()['HOME'])
+            programa = pasos.arrancar_instalado(escritorio, carpeta)
             self.aceptar_precios(programa)
             programa.main_window()
             datos = os.path.join(escritorio.base_env()['XDG_DATA_HOME'], 'cronotasa')

@@ -135,6 +135,7 @@ class ArranqueTest(EndToEndTest):
             ('0,0125', 'El precio se escribe con punto decimal y sin separador de miles, por ejemplo 0.0125.'),
             ('3.4e38', 'El precio es demasiado grande: no se podría calcular el costo de una conexión larga. '
                        'Escriba uno menor, por ejemplo 0.0125.'),
+            ('1e-400', 'El precio es demasiado chico: se guardaría como cero. Escriba uno mayor, por ejemplo 0.0125.'),
         ])
 
     def test_precios_en_en_us(self):
@@ -150,6 +151,7 @@ class ArranqueTest(EndToEndTest):
             ('3,4e38', 'El precio es demasiado grande: no se podría calcular el costo de una conexión larga. '
                        'Escriba uno menor, por ejemplo 0,0125.'),
             ('-0,01', 'El precio no puede ser negativo. Escriba cero o más, por ejemplo 0,0125.'),
+            ('1e-400', 'El precio es demasiado chico: se guardaría como cero. Escriba uno mayor, por ejemplo 0,0125.'),
             ('doce', 'Lo que escribió no es un número. Escriba el precio con cifras, por ejemplo 0,0125.'),
             ('', 'No escribió ningún precio. Escríbalo con cifras, por ejemplo 0,0125.'),
         ])

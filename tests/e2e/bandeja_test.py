@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -241,6 +242,25 @@ class BandejaTest(EndToEndTest):
                 wait_for(lambda c=caja: c.ventana not in programa.windows(), 10, 'que se cierre la pregunta')
                 return
             pasos.responder(programa, caja, respuesta)
+
+    def test_grafico_sin_su_biblioteca(self):
+        '''Una copia del programa sin la biblioteca del gráfico arranca y mide igual; "Gráfico de
+        gastos…" dice qué archivo falta, y el programa sigue.'''
+        carpeta = self.preparar()
+        biblioteca = os.path.normpath(os.path.join(carpeta, desktop.CHART_FROM_PROGRAM))
+        if not os.path.exists(biblioteca):
+            self.skipTest('este programa no tiene el gráfico en una biblioteca aparte (Qt estático)')
+        os.remove(biblioteca)
+        with Desktop(self.path('escritorio'), events=EVENTOS) as escritorio:
+            programa = Program(escritorio, carpeta).start()
+            programa.main_window()
+            programa.pick('Gráfico de gastos…')
+            caja, texto = pasos.mensaje(programa, 'No se pudo abrir el gráfico de gastos: falta …', 'Cronotasa')
+            self.assertIn('grafico.so, que es parte del programa.', texto)
+            pasos.aceptar(programa, caja)
+            self.assertNotIn('Cronotasa: Gráfico de gastos', [v.name for v in programa.windows()])
+            programa.pick('Cerrar')
+            self.assertEqual(programa.wait_exit(), 0)
 
     def test_cambiar_precios(self):
         carpeta = self.preparar()

@@ -48,6 +48,10 @@ NM_SIMULADO = os.path.join(HERE, '..', 'support', 'nm_simulado.py')
 NM_REAL = os.path.join(HERE, '..', 'support', 'nm_real.py')
 SCREEN = (1024, 768)
 PROGRAM_NAME = 'cronotasa'
+CHART_LIBRARY = 'grafico.so'
+# Donde el programa busca la biblioteca del gráfico si no está junto a él: donde la pone una
+# instalación (ui/CMakeLists.txt), relativa a la carpeta del programa.
+CHART_FROM_PROGRAM = os.path.join('..', 'lib', 'cronotasa', 'modulos', CHART_LIBRARY)
 IMPORT = '/usr/bin/import'  # el de ImageMagick, del paquete imagemagick
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -1052,10 +1056,17 @@ class Program:
 
 
 def copy_program(source, directory):
-    '''Una copia del ejecutable en su propia carpeta, como la tendría un usuario.'''
+    '''Una copia del ejecutable en su propia carpeta, como la tendría un usuario. La biblioteca del
+    gráfico que se construyó junto a él (el programa la carga al abrir el gráfico) va donde la
+    pondría una instalación, fuera de esa carpeta, que así guarda solo el programa y sus archivos.'''
     os.makedirs(directory, exist_ok=True)
     target = os.path.join(directory, PROGRAM_NAME)
     shutil.copy2(source, target)
+    chart = os.path.join(os.path.dirname(source), CHART_LIBRARY)
+    if os.path.exists(chart):
+        place = os.path.normpath(os.path.join(directory, CHART_FROM_PROGRAM))
+        os.makedirs(os.path.dirname(place), exist_ok=True)
+        shutil.copy2(chart, place)
     return directory
 
 

@@ -75,7 +75,8 @@ class FinForzadoTest(EndToEndTest):
             programa.signal(signal.SIGKILL)
             self.assertEqual(programa.wait_exit(10), -signal.SIGKILL)
             self.assertEqual(read_bytes(os.path.join(carpeta, 'activity.log')), ANTERIORES)
-            self.assertEqual(sorted(os.listdir(carpeta)), ['activity.log', 'cronotasa', 'net.cfg'])
+            # Solo queda su candado, que no impide arrancar a la próxima (dos_copias_test.py).
+            self.assertEqual(sorted(os.listdir(carpeta)), ['activity.log', 'cronotasa', 'cronotasa.lock', 'net.cfg'])
             # Nadie colgó: la línea sigue abierta, como quedaría con un corte de luz.
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
 

@@ -4,11 +4,15 @@ compartido por las pruebas de punta a punta. Todo pasa por las ventanas del prog
 bus de accesibilidad, manejadas con el puntero y el teclado de X) y por la línea simulada.'''
 
 import datetime
+import os
 import re
+import shutil
+import subprocess
+import unittest
 
 import dbus
 
-from desktop import HarnessError, wait_for
+from desktop import HarnessError, Program, spawn, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 PRECIOS = b'0.0125,0.0118\r\n'
@@ -27,6 +31,36 @@ TIEMPO = re.compile(r'^Conectado durante:(\d+):(\d\d):(\d\d)$')
 # Una línea de activity.log: dos fechas con hora (a medianoche, la fecha sola), minutos y gasto.
 LINEA = re.compile(rb'#(\d{4}-\d\d-\d\d)(?: (\d\d:\d\d:\d\d))?#,#(\d{4}-\d\d-\d\d)(?: (\d\d:\d\d:\d\d))?#,'
                    rb'(-?\d+),([0-9.]+)\r\n')
+
+
+def arrancar_instalado(escritorio, carpeta, entorno=None, cwd=None, hogar_de_solo_lectura=False):
+    '''La copia del programa de carpeta, corriendo desde la carpeta de instalación configurada (en un
+    espacio de montajes propio, con la copia montada encima) como root, que podría escribir allí: así
+    sus archivos van a la carpeta de datos. Con hogar_de_solo_lectura, en ese espacio el HOME del
+    escritorio es de solo lectura. Salta la prueba donde no se puede.'''
+    instalada = os.environ.get('CRONOTASA_CARPETA_INSTALADA', '')
+    if os.geteuid() != 0:
+        raise unittest.SkipTest('hace falta root, para un espacio de montajes y para ser quien puede escribir '
+                                'en todas partes')
+    if not os.path.isdir(instalada) or not shutil.which('unshare'):
+        raise unittest.SkipTest(f'no existe la carpeta de instalación {instalada!r} o falta unshare')
+    # Lo que hace falta, probado en un espacio de montajes que se descarta: donde unshare no puede
+    # cambiar la propagación o montar (un chroot común), se lo dice en vez de fallar.
+    prueba = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'mount', '--bind', carpeta, instalada],
+                            capture_output=True, text=True, check=False)
+    if prueba.returncode != 0:
+        raise unittest.SkipTest('aquí no se puede montar una copia sobre la carpeta de instalación en un espacio '
+                                f'de montajes propio: {prueba.stderr.strip()}')
+    env = escritorio.program_env()
+    env.update(entorno or {})
+    hogar = env['HOME'] if hogar_de_solo_lectura else ''
+    programa = Program(escritorio, carpeta)
+    programa.proc = spawn(['unshare', '--mount', '--propagation', 'private', 'sh', '-c',
+                           'mount --bind "$1" "$2" && '
+                           '{ [ -z "$3" ] || { mount --bind "$3" "$3" && mount -o remount,bind,ro "$3"; }; } && '
+                           'exec "$2/cronotasa"', 'sh', carpeta, instalada, hogar],
+                          env=env, log=programa.log, cwd=cwd or env['HOME'])
+    return programa
 
 
 def escribir(ruta, contenido):

@@ -393,8 +393,9 @@ const std::vector<Caso> kCasos{
      kPrevio + kCon015},
     {"SoloLecturaConLosDos", false, kGuardada, kPrevio, kPrograma, {}, kGuardada, kPrevio + kCon024},
     {"SoloLecturaYSinNadaSuyo", false, {}, {}, kDatos, {}, kTarifa, kCon015},
+    // La causa, una vez y con la carpeta; después solo lo que no se guardó de la conexión.
     {"TampocoSePuedeCrearLaCarpetaDeDatos", false, {}, {}, kDatos,
-     {"No se pudo guardar la tarifa en ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
+     {"No se pudo crear la carpeta de datos ", "No se pudo guardar la conexión en activity.log: "}, {}, {}, true},
     // Instalado, aunque se pueda escribir ahí (root en /usr/bin), los archivos no van con el programa...
     {"InstaladoDondeSePuedeEscribir", true, {}, {}, kDatos, {}, kTarifa, kCon015, false, true},
     // ...salvo que ya estén ahí: se siguen usando donde están.

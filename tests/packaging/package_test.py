@@ -92,10 +92,15 @@ def metainfo_path(args):
     return f'share/metainfo/{args.app_id}.metainfo.xml'
 
 
+# La biblioteca del gráfico, que el programa carga la primera vez que se lo abre; en una carpeta
+# propia dentro de la suya, para que el paquete no llame a ldconfig por ella.
+CHART = 'lib/cronotasa/modulos/grafico.so'
+
 def expected_files(args):
     '''Relativos al prefijo de instalación.'''
     return {
         'bin/cronotasa',
+        CHART,
         desktop_entry_path(args),
         metainfo_path(args),
         MANUAL,
@@ -371,14 +376,15 @@ def deb(args):
             fails.check(signed == fields['Maintainer'],
                         f'el changelog lo firma {signed}, el paquete {fields["Maintainer"]}')
 
-        # Depends: exactamente los paquetes de las bibliotecas que enlaza el programa, cada uno con una
-        # versión mínima, y las traducciones de Qt, que el programa carga al arrancar.
+        # Depends: exactamente los paquetes de las bibliotecas que enlazan el programa y la biblioteca
+        # del gráfico (que el programa carga al abrirlo), cada uno con una versión mínima, y las
+        # traducciones de Qt, que el programa carga al arrancar.
         depends = {}
         for item in fields['Depends'].split(','):
             m = re.fullmatch(r'\s*([a-z0-9][a-z0-9+.-]+)\s*(\(.*\))?\s*', item)
             if fails.check(m is not None, f'elemento de Depends ilegible {item!r}'):
                 depends[m.group(1)] = m.group(2) or ''
-        linked = linked_packages(program)
+        linked = linked_packages(program) | linked_packages(os.path.join(prefix, CHART))
         fails.check(set(depends) == linked | {TRANSLATIONS},
                     f'Depends nombra {sorted(depends)}, el programa enlaza {sorted(linked)} y carga {TRANSLATIONS}')
         for qt in ('libqt6core6', 'libqt6gui6', 'libqt6widgets6', 'libqt6dbus6'):
@@ -871,7 +877,8 @@ def correr_instalado(args):
                 content = f.read()
         fails.check(content == EXPECTED_TARIFF, f'{tariff} tiene {content!r}, no {EXPECTED_TARIFF!r}')
         if os.path.isdir(data):
-            fails.check(os.listdir(data) == ['net.cfg'], f'{data} tiene {os.listdir(data)}')
+            # Mientras corre, el candado de la copia única está al lado.
+            fails.check(sorted(os.listdir(data)) == ['cronotasa.lock', 'net.cfg'], f'{data} tiene {os.listdir(data)}')
         for beside in ('/usr/bin/net.cfg', '/usr/bin/activity.log'):
             fails.check(not os.path.exists(beside), f'el programa escribió {beside}')
 
@@ -881,6 +888,8 @@ def correr_instalado(args):
             fails.check(program.wait(10) == 0, f'el programa terminó con {program.returncode} ante SIGTERM')
         except subprocess.TimeoutExpired:
             fails.check(False, 'el programa no terminó ante SIGTERM')
+        if os.path.isdir(data):
+            fails.check(os.listdir(data) == ['net.cfg'], f'al terminar, {data} tiene {os.listdir(data)}')
     except (RuntimeError, subprocess.CalledProcessError) as e:
         fails.check(False, str(e))
     finally:

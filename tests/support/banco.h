@@ -21,7 +21,7 @@
 #include "frm_main.h"
 #include "puertos.h"
 #include "regional_qt.h"
-#include "servicios_qt.h"
+#include "temporizador_qt.h"
 
 struct Banco {
   QTemporaryDir directorio;

@@ -22,7 +22,8 @@ struct DiscoEnMemoria final : Disco {
   std::map<std::string, std::string> archivos;
   std::map<std::string, std::string> fallaEscribir;  // ruta -> motivo
   std::map<std::string, std::string> fallaLeer;
-  std::map<std::string, bool> escribibles;  // directorio -> se puede
+  std::map<std::string, bool> escribibles;        // directorio -> se puede
+  std::map<std::string, std::string> fallaCrear;  // directorio -> motivo
   std::vector<std::string> creados;
   std::vector<std::string>* bitacora = nullptr;
   std::size_t parte = 1 << 16;  // de a cuántos bytes entrega LeerPorPartes
@@ -65,6 +66,7 @@ struct DiscoEnMemoria final : Disco {
   }
   bool PuedeEscribirEn(const std::string& d) override { return !escribibles.count(d) || escribibles[d]; }
   std::optional<std::string> CrearDirectorio(const std::string& d) override {
+    if (fallaCrear.count(d)) return fallaCrear[d];
     creados.push_back(d);
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,14 +183,18 @@ struct RegionalArgentina : Regional {
     const bool negativo = centavos < 0;
     const std::uint64_t absolutos =
         negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos);
-    const std::string entera = std::to_string(absolutos / 100);
+    return TextoCentavosEnCifras(std::to_string(absolutos), negativo);
+  }
+  std::string TextoCentavosEnCifras(std::string_view cifras, bool negativo) const override {
+    const std::string todas = std::string(cifras.size() < 3 ? 3 - cifras.size() : 0, '0') + std::string(cifras);
+    const std::string entera = todas.substr(0, todas.size() - 2);
     std::string agrupada;
     for (std::size_t i = 0; i < entera.size(); ++i) {
       if (i > 0 && (entera.size() - i) % 3 == 0) agrupada.push_back('.');
       agrupada.push_back(entera[i]);
     }
-    const auto fraccion = static_cast<unsigned>(absolutos % 100);
-    return (negativo ? "-" : "") + agrupada + "," + char('0' + fraccion / 10) + char('0' + fraccion % 10);
+    const bool cero = todas.find_first_not_of('0') == std::string::npos;
+    return (negativo && !cero ? "-" : "") + agrupada + "," + todas.substr(todas.size() - 2);
   }
   std::optional<float> LeerNumero(std::string_view texto) const override {
     std::string c;
@@ -240,6 +245,9 @@ struct RegionalArgentina : Regional {
     char* fin = nullptr;
     const double v = std::strtod(c.c_str(), &fin);
     if (*fin != '\0' || std::isnan(v) || c.find_first_of("iInN") != std::string::npos) return std::nullopt;
+    // Como el adaptador: lo que un double no distingue del cero es el menor double, con su signo.
+    if (v == 0 && c.find_first_of("123456789") < c.find_first_of("eE"))
+      return std::copysign(std::numeric_limits<double>::denorm_min(), c[0] == '-' ? -1 : 1);
     return v;
   }
   std::string MarcaDecimal() const override { return decimal_; }
@@ -279,6 +287,16 @@ struct ProgramaFalso final : Programa {
   int terminado = 0;
   void Terminar() override { ++terminado; }
   bool TerminacionPedida() const override { return terminado > 0; }
+};
+
+// La otra copia que ya tiene la carpeta, o ninguna: responde lo que se le dio y anota qué se le pidió.
+struct CopiaUnicaFalsa final : CopiaUnica {
+  Resultado resultado = Resultado::Primera;
+  std::vector<std::string> pedidas;
+  Resultado Ocupar(const std::string& directorio) override {
+    pedidas.push_back(directorio);
+    return resultado;
+  }
 };
 
 // Todos los falsos juntos, ya enchufados.

@@ -143,6 +143,8 @@ class GraficoTest : public QObject {
   void avisosDeLectura_data();
   void avisosDeLectura();
   void importesConLaConfiguracionRegional();
+  void importesEnormes_data();
+  void importesEnormes();
 };
 
 // Los gráficos no son hijos de la ventana principal: cada prueba cierra los que abrió.
@@ -507,6 +509,83 @@ void GraficoTest::importesConLaConfiguracionRegional() {
   QVERIFY(MarcasDelEje(grafico, "graficoMeses").contains(QStringLiteral("$ 1,000.00")));
   QCOMPARE(BarrasDe(grafico, "graficoMeses")->at(11), 1234.97);
   delete cuidado;
+}
+
+void GraficoTest::importesEnormes_data() {
+  QTest::addColumn<QByteArray>("registro");
+  QTest::addColumn<QString>("hoy");
+  QTest::addColumn<QStringList>("marcasDeLosDias");
+  QTest::newRow("dos de 3e38") << QByteArray(
+                                      "#2026-12-22 07:00:00#,#2026-12-22 07:12:00#,12,3e38\r\n"
+                                      "#2026-12-22 08:00:00#,#2026-12-22 08:12:00#,12,3e38\r\n")
+                               << QStringLiteral("$ 600.000.001.099.551.151.555.607.988.562.290.540.544,00")
+                               << QStringList{"$ 0,00", "$ 2 × 10³⁸", "$ 4 × 10³⁸", "$ 6 × 10³⁸", "$ 8 × 10³⁸"};
+  QTest::newRow("el mayor y un negativo")
+      << QByteArray(
+             "#2026-12-21 07:00:00#,#2026-12-21 07:12:00#,12,-3e38\r\n"
+             "#2026-12-22 08:00:00#,#2026-12-22 08:12:00#,12,340282350000000000000000000000000000000\r\n")
+      << QStringLiteral("$ 340.282.346.638.528.859.811.704.183.484.516.925.440,00")
+      << QStringList{"$ -4 × 10³⁸", "$ -2 × 10³⁸", "$ 0,00", "$ 2 × 10³⁸", "$ 4 × 10³⁸"};
+  QTest::newRow("uno de 1e30 y centavos") << QByteArray(
+                                                 "#2026-12-22 07:00:00#,#2026-12-22 07:12:00#,12,1e30\r\n"
+                                                 "#2026-12-22 08:00:00#,#2026-12-22 08:12:00#,12,0.15\r\n")
+                                          << QStringLiteral("$ 1.000.000.015.047.466.219.876.688.855.040,15")
+                                          << QStringList{"$ 0,00", "$ 5 × 10²⁹", "$ 1 × 10³⁰", "$ 1,5 × 10³⁰"};
+  // Hasta un billón, las marcas van enteras, como las cifras.
+  QTest::newRow("casi un billón") << QByteArray("#2026-12-22 07:00:00#,#2026-12-22 07:12:00#,12,900000000000\r\n")
+                                  << QStringLiteral("$ 899.999.989.760,00")
+                                  << QStringList{"$ 0,00", "$ 500.000.000.000,00", "$ 1.000.000.000.000,00"};
+}
+
+// Registros editados a mano con importes enormes: la tabla muestra cada suma entera; el eje, marcas
+// distintas y exactas, sin «inf» ni «nan» y con lugar para la más larga aun en el tamaño mínimo de
+// la ventana; las barras, dentro del eje.
+void GraficoTest::importesEnormes() {
+  QFETCH(QByteArray, registro);
+  QFETCH(QString, hoy);
+  QFETCH(QStringList, marcasDeLosDias);
+  Banco b;
+  Preparar(b, registro);
+  frmGrafico* grafico = AbrirDesdeElIcono(b);
+  QVERIFY(grafico);
+  QVERIFY(QTest::qWaitForWindowExposed(grafico));
+  auto* dias = grafico->findChild<QTableWidget*>(QStringLiteral("tablaDias"));
+  QCOMPARE(Fila(dias, 29).at(1), hoy);
+  for (const char* nombre : {"tablaMeses", "tablaDias"}) {
+    auto* tabla = grafico->findChild<QTableWidget*>(QLatin1String(nombre));
+    for (int fila = 0; fila < tabla->rowCount(); ++fila) {
+      const QString importe = tabla->item(fila, 1)->text();
+      QVERIFY2(!importe.contains(QStringLiteral("inf")) && !importe.contains(QStringLiteral("nan")),
+               qPrintable(importe));
+    }
+  }
+  QCOMPARE(MarcasDelEje(grafico, "graficoDias"), marcasDeLosDias);
+  auto* pestanas = grafico->findChild<QTabWidget*>(QStringLiteral("pestanas"));
+  for (const char* nombre : {"graficoMeses", "graficoDias"}) {
+    auto* vista = grafico->findChild<QChartView*>(QLatin1String(nombre));
+    pestanas->setCurrentWidget(vista);
+    QChart* chart = vista->chart();
+    auto* eje = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).front());
+    const QStringList marcas = eje->categoriesLabels();
+    QCOMPARE(QSet<QString>(marcas.begin(), marcas.end()).size(), marcas.size());
+    int larga = 0;
+    const QFontMetrics medida(eje->labelsFont());
+    for (const QString& marca : marcas) {
+      QVERIFY2(!marca.contains(QStringLiteral("inf")) && !marca.contains(QStringLiteral("nan")), qPrintable(marca));
+      larga = std::max(larga, medida.horizontalAdvance(marca));
+    }
+    for (const QSize tamanio : {QSize(600, 420), grafico->minimumSize()}) {
+      grafico->resize(tamanio);
+      QTRY_COMPARE(vista->width() < 500, tamanio.width() < 500);
+      QTRY_VERIFY2(chart->plotArea().left() >= larga,
+                   qPrintable(QStringLiteral("%1 < %2").arg(chart->plotArea().left()).arg(larga)));
+    }
+    QBarSet* barras = BarrasDe(grafico, nombre);
+    for (int i = 0; i < barras->count(); ++i) {
+      QVERIFY2(barras->at(i) <= eje->max() && barras->at(i) >= eje->min(),
+               qPrintable(QStringLiteral("%1 fuera de [%2, %3]").arg(barras->at(i)).arg(eje->min()).arg(eje->max())));
+    }
+  }
 }
 
 QTEST_MAIN(GraficoTest)

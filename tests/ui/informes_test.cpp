@@ -112,6 +112,7 @@ class InformesTest : public QObject {
   void columnas();
   void filasYCifras();
   void vacio();
+  void cifrasEnormes();
   void cerrar_data();
   void cerrar();
   void avisosDeLectura_data();
@@ -238,6 +239,29 @@ void InformesTest::vacio() {
   for (const char* caja : {"txtGastoDiario", "txtGastoSemanal", "txtGastoMensual", "txtGastoTotal"}) {
     QCOMPARE(b.Control<QLineEdit>(caja)->text(), QStringLiteral("$ 0,00"));
   }
+  QVERIFY(b.dialogos.mensajes.empty());
+}
+
+// Dos registros de 3e38 de hoy, editados a mano: las cifras son la suma entera, sin «inf»; la caja,
+// donde no entra, se ve desde el "$" y la da entera al dejar el puntero encima.
+void InformesTest::cifrasEnormes() {
+  BancoInforme b;
+  b.Escribir(
+      "#2024-05-10 07:00:00#,#2024-05-10 07:12:00#,12,3e38\r\n"
+      "#2024-05-10 08:00:00#,#2024-05-10 08:12:00#,12,3e38\r\n");
+  b.Abrir();
+  const QString suma = QStringLiteral("$ 600.000.001.099.551.151.555.607.988.562.290.540.544,00");
+  for (const char* nombre : {"txtGastoDiario", "txtGastoTotal"}) {
+    auto* caja = b.Control<QLineEdit>(nombre);
+    QCOMPARE(caja->text(), suma);
+    QCOMPARE(caja->toolTip(), suma);
+    QCOMPARE(caja->cursorPosition(), 0);
+  }
+  for (const char* nombre : {"txtGastoSemanal", "txtGastoMensual"}) {
+    QCOMPARE(b.Control<QLineEdit>(nombre)->text(), QStringLiteral("$ 0,00"));
+    QCOMPARE(b.Control<QLineEdit>(nombre)->toolTip(), QString());
+  }
+  QCOMPARE(b.Celda(0, 3), QStringLiteral("$ 300.000.000.549.775.575.777.803.994.281.145.270.272,00"));
   QVERIFY(b.dialogos.mensajes.empty());
 }
 

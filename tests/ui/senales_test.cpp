@@ -12,6 +12,7 @@
 #include "banco.h"
 #include "dialogos_qt.h"
 #include "fin_forzado.h"
+#include "programa_qt.h"
 
 class SenalesTest : public QObject {
   Q_OBJECT
@@ -46,8 +47,11 @@ void SenalesTest::terminar() {
     b.Pulsos(75);
   }
 
-  QTimer::singleShot(0, [senal] { std::raise(senal); });
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  // El plazo es de esta fila: con un contexto que muere al terminarla, no queda pendiente para caer,
+  // cinco segundos después, sobre el bucle de un cuadro de otra fila (exit los termina a todos).
+  QObject plazo;
+  QTimer::singleShot(0, &plazo, [senal] { std::raise(senal); });
+  QTimer::singleShot(5000, &plazo, [] { QCoreApplication::exit(99); });
   QCOMPARE(QCoreApplication::exec(), 0);
 
   if (conectado) {

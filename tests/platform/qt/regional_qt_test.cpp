@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
 
 #include <cfloat>
 #include <cmath>
@@ -44,6 +47,18 @@ TEST(RegionalQt, TextoImporteConDosDecimalesYSeparadoresRegionales) {
   for (const CasoImporte& caso : kImportes) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoImporte(caso.valor), caso.texto)
         << caso.locale << " " << caso.valor;
+  }
+}
+
+// Un mismo adaptador recuerda el último importe: pedidos seguidos, repetidos o alternados (0 y -0
+// incluidos) dan lo mismo que uno nuevo cada vez.
+TEST(RegionalQt, TextoImporteRepetidoIgualQueElPrimero) {
+  const RegionalQt regional(QLocale("es_AR"));
+  const float valores[] = {0.0f, 0.0f, -0.0f, 0.0f, 0.04f, 0.04f, 0.0401f, -0.04f, 1234.5f, 1234.5f, 0.0f};
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (const float valor : valores) {
+      EXPECT_EQ(regional.TextoImporte(valor), RegionalQt(QLocale("es_AR")).TextoImporte(valor)) << valor;
+    }
   }
 }
 
@@ -119,6 +134,34 @@ TEST(RegionalQt, LeerNumeroSegunLaConfiguracionRegionalYRechazaLoQueNoEsNumero) 
   }
 }
 
+// Centavos de más de 64 bits, con los miles y el signo de cada configuración regional: lo mismo que
+// escribe Qt para un double que es un entero exacto (2^70 y más), aun con otras cifras (ar_EG) o
+// con los miles de la India.
+TEST(RegionalQt, TextoCentavosEnCifrasComoQtLosEnterosGrandes) {
+  for (const char* nombre : {"es_AR", "en_US", "fr_FR", "de_CH", "en_IN", "ar_EG", "C"}) {
+    const QLocale locale(nombre);
+    const RegionalQt regional(locale);
+    for (const int potencia : {70, 100, 127}) {
+      const double pesos = std::ldexp(1.0, potencia);
+      const std::string cifras = QString::number(pesos, 'f', 0).toStdString() + "00";
+      EXPECT_EQ(regional.TextoCentavosEnCifras(cifras, false), locale.toString(pesos, 'f', 2).toStdString())
+          << nombre << " 2^" << potencia;
+      EXPECT_EQ(regional.TextoCentavosEnCifras(cifras, true), locale.toString(-pesos, 'f', 2).toStdString())
+          << nombre << " -2^" << potencia;
+    }
+    // Lo chico, como TextoCentavos.
+    for (const std::int64_t centavos : {std::int64_t{0}, std::int64_t{5}, std::int64_t{-5}, std::int64_t{123450},
+                                        std::numeric_limits<std::int64_t>::max()}) {
+      const std::string cifras = std::to_string(centavos < 0 ? -centavos : centavos);
+      EXPECT_EQ(regional.TextoCentavosEnCifras(cifras, centavos < 0), regional.TextoCentavos(centavos))
+          << nombre << " " << centavos;
+    }
+  }
+  EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoCentavosEnCifras("100000001504746621987668885504015", false),
+            "1.000.000.015.047.466.219.876.688.855.040,15");
+  EXPECT_EQ(RegionalQt(QLocale("es_AR")).TextoCentavosEnCifras("0", true), "0,00");
+}
+
 TEST(RegionalQt, TextoPrecioConLasCifrasDelFloatYLaMarcaRegionalSinMiles) {
   const struct {
     const char* locale;
@@ -139,18 +182,41 @@ TEST(RegionalQt, TextoPrecioConLasCifrasDelFloatYLaMarcaRegionalSinMiles) {
 
 TEST(RegionalQt, LeerPrecioNoAceptaSeparadorDeMilesNiLaOtraMarca) {
   const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
   const struct {
     const char* locale;
     const char* texto;
     std::optional<double> valor;
   } casos[] = {
-      {"es_AR", "0,0125", 0.0125},       {"es_AR", " 0,5 ", 0.5},          {"es_AR", "-0,04", -0.04},
-      {"es_AR", "3,4e38", 3.4e38},       {"es_AR", "1e400", inf},          {"es_AR", "-1e400", -inf},
-      {"es_AR", "0.012", std::nullopt},  {"es_AR", "1.250", std::nullopt}, {"es_AR", "1.234,5", std::nullopt},
-      {"es_AR", "inf", std::nullopt},    {"es_AR", "nan", std::nullopt},   {"es_AR", "", std::nullopt},
-      {"en_US", "0.0125", 0.0125},       {"en_US", "1,234", std::nullopt}, {"en_US", "1,234.5", std::nullopt},
-      {"en_US", "0,0125", std::nullopt}, {"en_US", "-inf", std::nullopt},  {"C", "0.0118", 0.0118},
-      {"C", "0,0118", std::nullopt},     {"C", "1,250", std::nullopt},     {"C", "abc", std::nullopt},
+      {"es_AR", "0,0125", 0.0125},
+      {"es_AR", " 0,5 ", 0.5},
+      {"es_AR", "-0,04", -0.04},
+      {"es_AR", "3,4e38", 3.4e38},
+      {"es_AR", "1e400", inf},
+      {"es_AR", "-1e400", -inf},
+      {"es_AR", "0.012", std::nullopt},
+      {"es_AR", "1.250", std::nullopt},
+      {"es_AR", "1.234,5", std::nullopt},
+      {"es_AR", "inf", std::nullopt},
+      {"es_AR", "nan", std::nullopt},
+      {"es_AR", "", std::nullopt},
+      {"en_US", "0.0125", 0.0125},
+      {"en_US", "1,234", std::nullopt},
+      {"en_US", "1,234.5", std::nullopt},
+      {"en_US", "0,0125", std::nullopt},
+      {"en_US", "-inf", std::nullopt},
+      {"C", "0.0118", 0.0118},
+      {"C", "0,0118", std::nullopt},
+      {"C", "1,250", std::nullopt},
+      {"C", "abc", std::nullopt},
+      // Demasiado cerca del cero para un double: es un número, el menor que no es cero.
+      {"es_AR", "1e-400", tiny},
+      {"es_AR", "-1,5E-400", -tiny},
+      {"es_AR", "0e-400", 0.0},
+      {"en_US", "2.5e-999", tiny},
+      {"es_AR", "1,5e-4x0", std::nullopt},
+      {"es_AR", "e-400", std::nullopt},
+      {"es_AR", "1.5e-400", std::nullopt},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).LeerPrecio(caso.texto), caso.valor)
@@ -253,6 +319,32 @@ TEST(RegionalQt, TextoFechaHoraConFechaCortaYHoraConSegundosSinZona) {
   for (const CasoFecha& caso : kFechas) {
     EXPECT_EQ(RegionalQt(QLocale(caso.locale)).TextoFechaHora(caso.fecha), caso.texto) << caso.locale;
   }
+}
+
+// La hora de cada configuración regional que Qt conoce, comparada con la que daba quitar la zona
+// con una expresión regular (el programa ya no la usa, para no cargar su motor al arrancar).
+TEST(RegionalQt, TextoFechaHoraDeCadaRegionIgualQueConExpresionRegular) {
+  const auto referencia = [](const QLocale& locale) {
+    QString limpio;
+    bool entreComillas = false;
+    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+      if (c == u'\'') entreComillas = !entreComillas;
+      if (!entreComillas && c == u't') continue;
+      limpio.append(c);
+    }
+    limpio.remove(QRegularExpression(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]")));
+    return limpio.simplified();
+  };
+  const FechaHora momento = CrearFechaHora(2024, 11, 23, 21, 7, 9);
+  int conZona = 0;
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const QString esperado = locale.toString(QDate(2024, 11, 23), QLocale::ShortFormat) + u' ' +
+                             locale.toString(QTime(21, 7, 9), referencia(locale));
+    EXPECT_EQ(RegionalQt(locale).TextoFechaHora(momento), esperado.toStdString()) << locale.name().toStdString();
+    if (locale.timeFormat(QLocale::LongFormat).contains(u'(')) ++conZona;
+  }
+  EXPECT_GT(conZona, 0) << "ninguna región con la zona entre paréntesis: la prueba no prueba nada";
 }
 
 struct CasoNombre {

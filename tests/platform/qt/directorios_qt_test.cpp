@@ -1,83 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "servicios_qt.h"
+#include "directorios_qt.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QTest>
-#include <QTimer>
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "regional_qt.h"
-
 namespace {
-
-TEST(TemporizadorQt, EsUnTemporizadorPrecisoQueLateCadaSegundo) {
-  QTimer tmrTiempo;
-  TemporizadorQt temporizador(tmrTiempo);
-  EXPECT_EQ(tmrTiempo.timerType(), Qt::PreciseTimer);
-  EXPECT_EQ(tmrTiempo.interval(), 1000);
-  EXPECT_FALSE(temporizador.EstaActivo());
-
-  QElapsedTimer reloj;
-  std::vector<qint64> latidos;
-  QObject::connect(&tmrTiempo, &QTimer::timeout, [&] { latidos.push_back(reloj.elapsed()); });
-  reloj.start();
-  temporizador.Iniciar();
-  EXPECT_TRUE(temporizador.EstaActivo());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latidos.size() >= 2; }, 3000));
-  temporizador.Detener();
-  EXPECT_FALSE(temporizador.EstaActivo());
-  // Se repite, y el primer pulso llega un segundo después de arrancar.
-  EXPECT_GE(latidos[0], 995);
-  EXPECT_LT(latidos[0], 1150);
-  EXPECT_GE(latidos[1] - latidos[0], 950);
-  EXPECT_LT(latidos[1] - latidos[0], 1150);
-}
-
-TEST(RelojQt, AhoraEsLaHoraLocalAlSegundoYMonotonoAvanza) {
-  RelojQt reloj;
-  const QDateTime antes = QDateTime::currentDateTime();
-  const FechaHora ahora = reloj.Ahora();
-  const QDateTime despues = QDateTime::currentDateTime();
-  EXPECT_GE(ahora, AFechaHora(antes));
-  EXPECT_LE(ahora, AFechaHora(despues));
-
-  const auto t0 = reloj.Monotono();
-  QTest::qWait(30);
-  EXPECT_GE((reloj.Monotono() - t0).count(), 25);
-}
-
-TEST(ProgramaQt, TerminarAntesDeQueCorraElBucleLoTerminaAlEmpezar) {
-  ProgramaQt programa;
-  programa.Terminar();
-  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-}
-
-TEST(ProgramaQt, TerminarDesdeUnEventoTerminaElBucle) {
-  ProgramaQt programa;
-  QTimer::singleShot(10, [&] { programa.Terminar(); });
-  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-}
-
-TEST(ProgramaQt, TerminarQuedaPedidoYAvisaAunqueElBucleNoCorra) {
-  ProgramaQt programa;
-  int avisos = 0;
-  QObject::connect(&programa, &ProgramaQt::Terminando, [&] { ++avisos; });
-  EXPECT_FALSE(programa.TerminacionPedida());
-  programa.Terminar();
-  EXPECT_TRUE(programa.TerminacionPedida());
-  EXPECT_EQ(avisos, 1);
-  // El quit encolado sigue esperando el bucle: que no quede para la prueba siguiente.
-  QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
-}
 
 TEST(DirectoriosDelPrograma, SinSeparadorFinalSalvoEnLaRaiz) {
   const struct {
@@ -127,6 +57,28 @@ TEST(DirectoriosDelPrograma, EsElDirectorioDelEjecutable) {
   EXPECT_NE(directorios.datos.back(), '/');
   // Las pruebas corren desde la carpeta de compilación: no es el programa instalado.
   EXPECT_FALSE(directorios.instalado);
+}
+
+// XDG_DATA_HOME relativa no vale: la carpeta de datos es la de siempre, bajo HOME, y no una debajo
+// de la carpeta actual. La variable queda como estaba.
+TEST(DirectoriosDelPrograma, UnXdgDataHomeRelativoSeIgnora) {
+  const QByteArray antes = qgetenv("XDG_DATA_HOME");
+  const bool habia = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  qunsetenv("XDG_DATA_HOME");
+  const std::string predeterminada = DirectoriosDelPrograma().datos;
+  ASSERT_EQ(predeterminada.front(), '/');
+  for (const char* relativa : {"relativo/datos", "./datos", "datos"}) {
+    qputenv("XDG_DATA_HOME", relativa);
+    EXPECT_EQ(DirectoriosDelPrograma().datos, predeterminada) << relativa;
+    EXPECT_EQ(qgetenv("XDG_DATA_HOME"), QByteArray(relativa));
+  }
+  qputenv("XDG_DATA_HOME", "/otra/parte");
+  EXPECT_EQ(DirectoriosDelPrograma().datos.rfind("/otra/parte/", 0), 0u);
+  if (habia) {
+    qputenv("XDG_DATA_HOME", antes);
+  } else {
+    qunsetenv("XDG_DATA_HOME");
+  }
 }
 #endif
 

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lo que el programa dibuja por caminos propios para gastar menos: el tiempo y el gasto que se
+// redibujan solo donde cambian, y los íconos y el puntero que no pasan por QPixmapCache. Cada uno
+// debe dar los mismos píxeles que el camino de siempre de Qt.
+
+#define Q_TEST_QPIXMAPCACHE  // QPixmapCache::totalUsed()
+#include <QBitmap>
+#include <QCursor>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+
+#include "banco.h"
+#include "icono.h"
+#include "texto_parcial.h"
+
+namespace {
+
+// Lo que hay en la ventana tal como quedó en su memoria de dibujo, sin volver a dibujar nada.
+QImage EnPantalla(QWidget& etiqueta) {
+  const QPoint lugar = etiqueta.mapTo(etiqueta.window(), QPoint(0, 0));
+  return etiqueta.screen()
+      ->grabWindow(etiqueta.window()->winId(), lugar.x(), lugar.y(), etiqueta.width(), etiqueta.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// La etiqueta dibujada entera de nuevo, como lo haría QLabel con su texto actual.
+QImage DibujadaEntera(QWidget& etiqueta) { return etiqueta.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Anota lo que se pidió dibujar en cada pintura de la etiqueta.
+class Pinturas final : public QObject {
+ public:
+  explicit Pinturas(QWidget* etiqueta) { etiqueta->installEventFilter(this); }
+  QList<QRect> zonas;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) zonas << static_cast<QPaintEvent*>(evento)->rect();
+    return false;
+  }
+};
+
+QIcon IconoDeQt(const QString& patron, std::initializer_list<int> lados) {
+  QIcon icono;
+  for (const int lado : lados) icono.addFile(patron.arg(lado), QSize(lado, lado));
+  return icono;
+}
+
+QImage Pintado(const QIcon& icono, const QRect& lugar, QIcon::Mode modo) {
+  QImage imagen(lugar.size() + QSize(lugar.x() * 2, lugar.y() * 2), QImage::Format_ARGB32_Premultiplied);
+  imagen.fill(Qt::transparent);
+  QPainter pintor(&imagen);
+  icono.paint(&pintor, lugar, Qt::AlignCenter, modo);
+  return imagen;
+}
+
+}  // namespace
+
+class DibujoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void soloLaFranjaQueCambiaYLosMismosPixeles_data();
+  void soloLaFranjaQueCambiaYLosMismosPixeles();
+  void lasEtiquetasDelMedidorSeDibujanComoSiempre();
+  void comandosComoConDocumentoDeTexto();
+  void iconosComoLosDeQt_data();
+  void iconosComoLosDeQt();
+  void punteroComoElDelArchivo();
+  void nadaQuedaEnQPixmapCache();
+};
+
+void DibujoTest::soloLaFranjaQueCambiaYLosMismosPixeles_data() {
+  QTest::addColumn<QString>("etiqueta");
+  QTest::addColumn<QStringList>("textos");
+  QTest::addColumn<bool>("angosta");  // si la última pintura debe ser una franja y no la etiqueta entera
+  const QString t = QStringLiteral("Conectado durante:");
+  const QString g = QStringLiteral("Gastado hasta el momento:$");
+  QTest::newRow("la última cifra") << "lblTiempo" << QStringList{t + "00:00:08", t + "00:00:09"} << true;
+  QTest::newRow("acarreo de minutos") << "lblTiempo" << QStringList{t + "00:00:59", t + "00:01:00"} << true;
+  QTest::newRow("de 00 a 1 hora: más corto") << "lblTiempo" << QStringList{t + "00:59:59", t + "1:00:00"} << false;
+  QTest::newRow("de 9 a 10 horas: más largo") << "lblTiempo" << QStringList{t + "9:59:59", t + "10:00:00"} << false;
+  QTest::newRow("desde el rótulo solo") << "lblTiempo" << QStringList{t, t + "00:00:01", t} << false;
+  QTest::newRow("centavos") << "lblGasto" << QStringList{g + "0,01", g + "0,02"} << true;
+  QTest::newRow("de 0,99 a 1,00") << "lblGasto" << QStringList{g + "0,99", g + "1,00"} << false;
+  QTest::newRow("miles") << "lblGasto" << QStringList{g + "999,99", g + "1.000,00"} << false;
+  // Pares que el interletrado acerca o aleja: la letra común anterior también se vuelve a dibujar.
+  QTest::newRow("interletrado") << "lblTiempo" << QStringList{"ToVA", "ToWA", "To.A", "T.", "AV", "AVAVAV"} << false;
+  QTest::newRow("acentos y vacío") << "lblGasto" << QStringList{"Año", "Añó", "", "ñ", "ñññ$"} << false;
+}
+
+void DibujoTest::soloLaFranjaQueCambiaYLosMismosPixeles() {
+  QFETCH(QString, etiqueta);
+  QFETCH(QStringList, textos);
+  QFETCH(bool, angosta);
+  Banco b;
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  QLabel* l = b.Etiqueta(qPrintable(etiqueta));
+  QVERIFY(l);
+  Pinturas pinturas(l);
+  QTest::qWait(50);  // la primera pintura de la ventana entera
+  QList<QRect> ultimas;
+  for (const QString& texto : textos) {
+    const bool cambia = texto != l->text();
+    pinturas.zonas.clear();
+    CambiarTextoParcial(*l, texto);
+    QCOMPARE(l->text(), texto);
+    if (cambia) QTRY_VERIFY(!pinturas.zonas.isEmpty());
+    QTest::qWait(10);
+    ultimas = pinturas.zonas;  // antes de que grab() la dibuje entera
+    QCOMPARE(EnPantalla(*l), DibujadaEntera(*l));
+  }
+  if (angosta) {
+    QCOMPARE(ultimas.size(), 1);
+    QVERIFY2(ultimas.front().width() < l->width() / 3,
+             qPrintable(QStringLiteral("se redibujó un ancho de %1").arg(ultimas.front().width())));
+  }
+}
+
+// Con el medidor de verdad: una hora y pico de pulsos, mirando cada vez lo que quedó en la ventana.
+void DibujoTest::lasEtiquetasDelMedidorSeDibujanComoSiempre() {
+  Banco b;
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  b.Clic("lblConectar");
+  QVERIFY(b.ventana->Temporizador().isActive());
+  QLabel* tiempo = b.Etiqueta("lblTiempo");
+  QLabel* gasto = b.Etiqueta("lblGasto");
+  for (const int salto : {1, 1, 8, 50, 1, 3480, 59, 1, 1}) {
+    b.reloj.Avanzar(std::chrono::seconds(salto - 1));
+    b.Pulsos(1);
+    QTest::qWait(20);
+    QCOMPARE(EnPantalla(*tiempo), DibujadaEntera(*tiempo));
+    QCOMPARE(EnPantalla(*gasto), DibujadaEntera(*gasto));
+  }
+  QCOMPARE(tiempo->text(), QStringLiteral("Conectado durante:1:00:02"));
+  QCOMPARE(gasto->text(), QStringLiteral("Gastado hasta el momento:$0,75"));
+  b.Clic("lblCortar");
+}
+
+// Los comandos pueden tener el foco pero se dibujan por el camino del texto simple (sin el documento
+// de texto que QLabel se arma para las que pueden tenerlo): deben verse igual que por el documento.
+void DibujoTest::comandosComoConDocumentoDeTexto() {
+  const auto tieneDocumento = [](const QLabel& l) {
+    for (const QObject* hijo : l.children()) {
+      if (QByteArray(hijo->metaObject()->className()) == "QWidgetTextControl") return true;
+    }
+    return false;
+  };
+  // Al arrancar, solo la que tiene el foco se armó el documento; después, cada una que lo recibió.
+  const auto comparar = [&](Banco& b, const char* como, int minimoSinDocumento) {
+    int sinDocumento = 0;
+    for (const char* nombre :
+         {"lblConectar", "lblCortar", "lblInforme", "lblCerrar", "lblControlMin", "lblControlCerrar"}) {
+      QLabel* l = b.Etiqueta(nombre);
+      // La que recibe el foco sí se arma el documento (QLabel lo hace al recibirlo).
+      sinDocumento += tieneDocumento(*l) ? 0 : 1;
+      // Hermana de la etiqueta en la misma ventana, para que herede lo mismo.
+      QLabel referencia(l->text(), b.ventana.get());
+      referencia.setFocusPolicy(Qt::TabFocus);
+      referencia.setStyleSheet(l->styleSheet());
+      referencia.setAutoFillBackground(l->autoFillBackground());
+      referencia.setPalette(l->palette());
+      referencia.setFont(l->font());
+      referencia.setAlignment(l->alignment());
+      referencia.setMargin(l->margin());
+      referencia.setIndent(l->indent());
+      referencia.setTextFormat(l->textFormat());
+      referencia.setEnabled(l->isEnabled());
+      referencia.setGeometry(l->geometry());
+      referencia.ensurePolished();
+      QVERIFY(tieneDocumento(referencia));
+      const QImage nuestra = l->grab().toImage();
+      const QImage esperada = referencia.grab().toImage();
+      if (nuestra != esperada) {
+        nuestra.save(QStringLiteral("/tmp/dibujo_%1_nuestra.png").arg(nombre));
+        esperada.save(QStringLiteral("/tmp/dibujo_%1_esperada.png").arg(nombre));
+      }
+      QVERIFY2(nuestra == esperada, qPrintable(QStringLiteral("%1, %2").arg(nombre, como)));
+    }
+    QVERIFY2(sinDocumento >= minimoSinDocumento, como);
+  };
+  {
+    Banco b;
+    b.Arrancar();
+    QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+    comparar(b, "al arrancar", 5);
+    b.Clic("lblConectar");
+    comparar(b, "conectado", 0);
+    b.Clic("lblCortar");
+    comparar(b, "desconectado", 0);
+  }
+  {
+    Banco b(/*conTarifa=*/false, /*conRegistro=*/false);  // "Informe" sin registro; el precio se pregunta
+    b.dialogos.respuestas = {std::string("0"), std::string("0,0118")};
+    b.Arrancar();
+    comparar(b, "sin registro ni precio", 5);
+  }
+}
+
+void DibujoTest::iconosComoLosDeQt_data() {
+  QTest::addColumn<QIcon>("nuestro");
+  QTest::addColumn<QIcon>("deQt");
+  QTest::newRow("programa") << IconoDelPrograma()
+                            << IconoDeQt(QStringLiteral(":/iconos/cronotasa-%1.png"), {16, 32, 48, 256});
+  QTest::newRow("bandeja conectado") << IconoDeLaBandeja(true)
+                                     << IconoDeQt(QStringLiteral(":/iconos/cronotasa-conectado-%1.png"),
+                                                  {16, 24, 32, 48});
+  QTest::newRow("bandeja desconectado") << IconoDeLaBandeja(false)
+                                        << IconoDeQt(QStringLiteral(":/iconos/cronotasa-desconectado-%1.png"),
+                                                     {16, 24, 32, 48});
+}
+
+void DibujoTest::iconosComoLosDeQt() {
+  QFETCH(QIcon, nuestro);
+  QFETCH(QIcon, deQt);
+  QVERIFY(!nuestro.isNull());
+  QCOMPARE(nuestro.availableSizes(), deQt.availableSizes());
+  for (const QIcon::Mode modo : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+    for (const int lado : {8, 16, 20, 22, 24, 25, 31, 32, 40, 48, 64, 100, 255, 256, 300}) {
+      const QSize pedido(lado, lado * 3 / 4);
+      QCOMPARE(nuestro.actualSize(pedido, modo), deQt.actualSize(pedido, modo));
+      const QImage a = nuestro.pixmap(QSize(lado, lado), modo).toImage();
+      const QImage b = deQt.pixmap(QSize(lado, lado), modo).toImage();
+      QVERIFY2(a == b, qPrintable(QStringLiteral("%1 px, modo %2").arg(lado).arg(modo)));
+      QVERIFY(nuestro.pixmap(pedido, modo).toImage() == deQt.pixmap(pedido, modo).toImage());
+    }
+    for (const QRect lugar : {QRect(2, 3, 22, 22), QRect(0, 0, 24, 24), QRect(5, 1, 50, 30)}) {
+      QVERIFY(Pintado(nuestro, lugar, modo) == Pintado(deQt, lugar, modo));
+    }
+  }
+}
+
+void DibujoTest::punteroComoElDelArchivo() {
+  Banco b;
+  const QCursor cursor = b.Etiqueta("lblConectar")->cursor();
+  QCOMPARE(cursor.bitmap().toImage(), QBitmap(QStringLiteral(":/cursores/mano.xbm")).toImage());
+  QCOMPARE(cursor.mask().toImage(), QBitmap(QStringLiteral(":/cursores/mano_mascara.xbm")).toImage());
+}
+
+// Cada imagen en QPixmapCache arma un reloj que despierta al programa quieto cada 30 s.
+void DibujoTest::nadaQuedaEnQPixmapCache() {
+  QPixmapCache::clear();
+  QCOMPARE(QPixmapCache::totalUsed(), 0);
+  {
+    Banco b;
+    b.Arrancar();
+    QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+    QApplication::setWindowIcon(IconoDelPrograma());
+    for (const QIcon& icono : {QApplication::windowIcon(), IconoDeLaBandeja(true), IconoDeLaBandeja(false)}) {
+      for (const int lado : {16, 22, 24, 32, 48, 64, 256}) {
+        QVERIFY(!icono.pixmap(lado).isNull());
+        Pintado(icono, QRect(0, 0, lado, lado), QIcon::Normal);
+      }
+    }
+    b.Clic("lblConectar");
+    b.Pulsos(3);
+    b.Clic("lblCortar");
+    QTest::qWait(20);
+  }
+  QCOMPARE(QPixmapCache::totalUsed(), 0);
+  // La prueba ve lo que dice ver: un ícono de Qt sí deja su imagen.
+  IconoDeQt(QStringLiteral(":/iconos/cronotasa-%1.png"), {16}).pixmap(16);
+  QVERIFY(QPixmapCache::totalUsed() > 0);
+  QPixmapCache::clear();
+}
+
+QTEST_MAIN(DibujoTest)
+#include "dibujo_test.moc"
