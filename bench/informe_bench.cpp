@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -32,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "arranque.h"
+#include "banco.h"
 #include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
@@ -51,49 +50,32 @@ namespace {
 // El día siguiente al último registro del generador: hay filas de hoy, de la semana y del mes.
 const FechaHora kAhora = CrearFechaHora(2026, 12, 22, 12);
 
-// Un directorio de programa con net.cfg y un activity.log de n registros, uno por tamaño.
-QString Carpeta(std::size_t n) {
-  static std::map<std::size_t, std::unique_ptr<QTemporaryDir>> carpetas;
-  std::unique_ptr<QTemporaryDir>& carpeta = carpetas[n];
-  if (!carpeta) {
-    carpeta = std::make_unique<QTemporaryDir>();
-    std::ofstream(carpeta->filePath(QStringLiteral("net.cfg")).toStdString(), std::ios::binary) << "0.0125,0.0118\r\n";
-    std::ofstream(carpeta->filePath(QStringLiteral("activity.log")).toStdString(), std::ios::binary)
-        << GenerarRegistro(n);
-  }
-  return carpeta->path();
+// El texto de un activity.log de n registros, generado una vez por tamaño.
+const std::string& RegistroGenerado(std::size_t n) {
+  static std::map<std::size_t, std::string> textos;
+  std::string& texto = textos[n];
+  if (texto.empty()) texto = GenerarRegistro(n);
+  return texto;
 }
 
 const std::vector<RegistroSesion>& Filas(std::size_t n) {
   static std::map<std::size_t, std::vector<RegistroSesion>> filas;
   std::vector<RegistroSesion>& f = filas[n];
-  if (f.empty()) f = LeerTextoRegistros(GenerarRegistro(n)).registros;
+  if (f.empty()) f = LeerTextoRegistros(RegistroGenerado(n)).registros;
   return f;
 }
 
-// La ventana principal real, con su archivo de registro en la carpeta: el clic en "Informe" es el
-// del programa. Lo demás no marca ni pregunta nada.
-struct Principal {
-  EstadoSesion estado;
-  MarcadoFalso marcado;
-  DialogosGrabados dialogos;
-  RelojFalso reloj;
-  RegionalQt regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
-  DiscoDelSistema disco;
-  ProgramaFalso programa;
-  frmMain ventana{estado};
-  TemporizadorQt temporizador{ventana.Temporizador()};
-  Puertos puertos{marcado, temporizador, dialogos, reloj, regional, disco, programa};
-
-  explicit Principal(const QString& carpeta) {
+// La ventana principal real de las pruebas, con ese activity.log en su carpeta: el
+// clic en "Informe" es el del programa. Lo demás no marca ni pregunta nada.
+struct Principal : Banco {
+  explicit Principal(const std::string& registro) {
     reloj.ahora = kAhora;
-    ventana.Usar(puertos);
-    ventana.Cargar(Directorios{carpeta.toStdString(), std::string()});
-    ventana.show();
+    Escribir(QStringLiteral("activity.log"), QByteArray::fromStdString(registro));
+    Arrancar();
     QCoreApplication::processEvents();
   }
 
-  void ClicEnInforme() { QTest::mouseClick(ventana.findChild<QLabel*>(QStringLiteral("lblInforme")), Qt::LeftButton); }
+  void ClicEnInforme() const { Clic("lblInforme"); }
 };
 
 // Ve la primera pintura de la lista y de la última cifra de la ventana que se abre; o, para el
@@ -193,7 +175,7 @@ void MedirApertura(benchmark::State& estado, Abrir abrir, Muestra muestraTodo, c
 // Del clic en "Informe" hasta la ventana del informe pintada, con la lista y las cifras.
 void BM_AbrirInforme(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(Carpeta(n));
+  Principal principal(RegistroGenerado(n));
   MedirApertura<frmInformes>(
       estado, [&] { principal.ClicEnInforme(); },
       [n](frmInformes* informe) {
@@ -206,8 +188,8 @@ void BM_AbrirInforme(benchmark::State& estado) {
 // De "Gráfico de gastos…" en el menú del ícono hasta las barras de los meses pintadas.
 void BM_AbrirGrafico(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(Carpeta(n));
-  QMenu* menu = principal.ventana.Icono().findChild<QSystemTrayIcon*>()->contextMenu();
+  Principal principal(RegistroGenerado(n));
+  QMenu* menu = principal.ventana->Icono().findChild<QSystemTrayIcon*>()->contextMenu();
   emit menu->aboutToShow();
   QAction* grafico = menu->findChild<QAction*>(QStringLiteral("Grafico"));
   if (!grafico) {
@@ -227,9 +209,9 @@ void BM_AbrirGrafico(benchmark::State& estado) {
 // Lo mismo con la traducción directa: un QTreeWidget con un elemento por fila.
 void BM_AbrirInformeArbol(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(Carpeta(n));
+  Principal principal(RegistroGenerado(n));
   MedirApertura<frmInformesArbol>(
-      estado, [&] { (new frmInformesArbol(principal.puertos, principal.estado.strRutaRegistro))->Abrir(); },
+      estado, [&] { (new frmInformesArbol(*principal.puertos, principal.estado.strRutaRegistro))->Abrir(); },
       [n](frmInformesArbol* informe) {
         return informe->Lista()->topLevelItemCount() == static_cast<int>(n) && !informe->Total()->text().isEmpty();
       },
@@ -239,7 +221,7 @@ void BM_AbrirInformeArbol(benchmark::State& estado) {
 // Con el informe abierto, ir al final de la lista y pintarla.
 void BM_DesplazarAlFinal(benchmark::State& estado) {
   const auto n = static_cast<std::size_t>(estado.range(0));
-  Principal principal(Carpeta(n));
+  Principal principal(RegistroGenerado(n));
   VigiaPintura vigia;
   principal.ClicEnInforme();
   auto* informe = vigia.Esperar() ? VentanaAbierta<frmInformes>() : nullptr;
@@ -345,8 +327,8 @@ void Asentar() {
 
 // La memoria residente antes y después de abrir el informe, con la ventana principal ya mostrada.
 int MedirMemoria(std::size_t n) {
-  const QString carpeta = Carpeta(n);
-  Principal principal(carpeta);
+  // El texto generado se suelta antes de medir: la memoria de antes es la del programa.
+  Principal principal(GenerarRegistro(n));
   Asentar();
   const long antes = CampoDeEstado("VmRSS:");
   VigiaPintura vigia;

@@ -258,8 +258,7 @@ def table(m, r, summary, memory, tick, fp, quick):
         read = x['ms'] / x['read_memchr_ms']
         row('LeerRegistros, %s records' % format(n, ','), '%s (%.1f M records/s)' % (fmt_ms(x['ms']), x['records_per_s'] / 1e6),
             'memchr in memory %s; read + memchr %s' % (fmt_ms(x['memchr_ms']), fmt_ms(x['read_memchr_ms'])),
-            '%.1f× ; %.1f×' % (mem, read), '≥ 5 M/s, ≤ 10×',
-            x['records_per_s'] >= 5e6 and read <= 10 and mem <= 10)
+            '%.1f× ; %.1f×' % (mem, read), '≤ 4× memchr in memory', mem <= 4)
     for n in SIZES:
         core = summary['BM_ResumirGastos/%d' % n]
         qt = summary['BM_ResumirGastosTextoQt/%d' % n]
@@ -268,14 +267,15 @@ def table(m, r, summary, memory, tick, fp, quick):
     for n in SIZES:
         ours = summary['BM_AbrirInforme/%d' % n]
         tree = summary.get('BM_AbrirInformeArbol/%d' % n)
-        target = {100_000: 150, 1_000_000: 1000}.get(n)
+        target = {100_000: 150, 1_000_000: 100}.get(n)
+        least = {100_000: 10, 1_000_000: 50}.get(n)
         ratio = tree / ours if tree else None
-        target_text = ('≤ %d ms' % target if target else '—') + (', ≥ 10× QTreeWidget' if n == 100_000 else '')
-        ok = (target is None or ours <= target) and (n != 100_000 or (ratio or 0) >= 10)
+        target_text = ('≤ %d ms' % target if target else '—') + (', ≥ %d× QTreeWidget' % least if least else '')
+        ok = (target is None or ours <= target) and (least is None or (ratio or 0) >= least)
         rows.append(('Report open ("Informe" click to painted), %s records' % format(n, ','), fmt_ms(ours),
                      'QTreeWidget, one item per row: %s' % (fmt_ms(tree) if tree else 'not run (--quick)'),
                      '%.0f× faster' % ratio if ratio else '—', target_text,
-                     ('yes' if ok else '**no**') if (target or n == 100_000) else '—'))
+                     ('yes' if ok else '**no**') if target else '—'))
     for n in SIZES:
         chart = summary['BM_AbrirGrafico/%d' % n]
         ours = summary['BM_AbrirInforme/%d' % n]

@@ -96,6 +96,16 @@ std::optional<long> LeerDiaArchivo(const char* p) {
   return DiasDesdeCivil(anio, mes, dia);
 }
 
+std::optional<MesArchivo> LeerMesArchivo(const char* p) {
+  if (p[4] != '-' || p[7] != '-') return std::nullopt;
+  unsigned malas = 0;
+  const int anio = DosCifras(p, malas) * 100 + DosCifras(p + 2, malas);
+  const int mes = DosCifras(p + 5, malas);
+  if (malas || mes < 1 || mes > 12) return std::nullopt;
+  static constexpr unsigned kDiasDelMes[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return MesArchivo{DiasDesdeCivil(anio, mes, 1), kDiasDelMes[mes - 1] + (mes == 2 && EsBisiesto(anio) ? 1 : 0)};
+}
+
 std::optional<FechaHora> LeerFechaArchivoEn(const char*& cursor, const char* fin) {
   // "#aaaa-mm-dd#" tiene 12 caracteres; con la hora, 21.
   const char* p = cursor;

@@ -26,6 +26,14 @@ std::optional<FechaHora> LeerFechaArchivoEn(const char*& cursor, const char* fin
 // Las piezas de esa forma: los días desde 1970-01-01 de "aaaa-mm-dd" y los segundos desde la
 // medianoche de "hh:mm:ss", cada una en los caracteres que empiezan en p; nada si no lo son.
 std::optional<long> LeerDiaArchivo(const char* p);
+
+// El mes de "aaaa-mm-" en los ocho caracteres que empiezan en p: los días desde 1970-01-01 hasta su
+// primer día, y cuántos días tiene; nada si no lo es. Un día de ese mes es primero + dia - 1.
+struct MesArchivo {
+  long primero = 0;
+  unsigned dias = 0;
+};
+std::optional<MesArchivo> LeerMesArchivo(const char* p);
 inline std::optional<long> LeerHoraArchivo(const char* p);
 
 // Medianoches que hay entre las dos fechas: negativo si `hasta` es de un día anterior.

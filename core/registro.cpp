@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "cifras.h"
+#include "decimal_archivo.h"
 #include "numero.h"
 #include "puertos.h"
 #include "texto_archivo.h"
@@ -53,14 +55,18 @@ std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
 }
 
 inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
-  if (!ultimo.hay || std::memcmp(p, ultimo.texto, sizeof ultimo.texto) != 0) {
-    const auto leido = LeerDiaArchivo(p);
+  const std::uint64_t mes = CargarOcho(p);
+  if (mes != ultimo.mes) {
+    const auto leido = LeerMesArchivo(p);
     if (!leido) return false;
-    std::memcpy(ultimo.texto, p, sizeof ultimo.texto);
-    ultimo.dias = *leido;
-    ultimo.hay = true;
+    ultimo = DiaLeido{mes, leido->primero, leido->dias};
   }
-  dias = ultimo.dias;
+  // Antes del primer mes leído no hay días: ningún día vale hasta leer uno.
+  const unsigned decena = static_cast<unsigned char>(p[8]) - unsigned{'0'};
+  const unsigned unidad = static_cast<unsigned char>(p[9]) - unsigned{'0'};
+  const unsigned dia = decena * 10 + unidad;
+  if ((decena > 9) | (unidad > 9) | (dia - 1 >= ultimo.dias)) return false;
+  dias = ultimo.primero + static_cast<long>(dia) - 1;
   return true;
 }
 
@@ -72,10 +78,14 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   // Las dos fechas y la coma de los minutos están en lugares fijos: 44 caracteres.
   constexpr std::ptrdiff_t kFechas = 44;
   if (fin - p < kFechas + 1) return nullptr;
-  if ((p[0] ^ '#') | (p[5] ^ '-') | (p[8] ^ '-') | (p[11] ^ ' ') | (p[20] ^ '#') | (p[21] ^ ',') | (p[22] ^ '#') |
-      (p[27] ^ '-') | (p[30] ^ '-') | (p[33] ^ ' ') | (p[42] ^ '#') | (p[43] ^ ',')) {
-    return nullptr;
-  }
+  // Los doce separadores en seis grupos de ocho bytes, cada uno con su máscara.
+  const std::uint64_t separadores = ((CargarOcho(p) & 0x0000FF00000000FF) ^ 0x00002D0000000023) |
+                                    ((CargarOcho(p + 8) & 0x00000000FF0000FF) ^ 0x000000002000002D) |
+                                    ((CargarOcho(p + 16) & 0x00FFFFFF00000000) ^ 0x00232C2300000000) |
+                                    ((CargarOcho(p + 24) & 0x00FF0000FF000000) ^ 0x002D00002D000000) |
+                                    ((CargarOcho(p + 32) & 0x000000000000FF00) ^ 0x0000000000002000) |
+                                    ((CargarOcho(p + 36) & 0xFFFF000000000000) ^ 0x2C23000000000000);
+  if (separadores != 0) return nullptr;
   long diaComienzo = 0, diaFin = 0;
   if (!LeerDia(p + 1, dia, diaComienzo) || !LeerDia(p + 23, dia, diaFin)) return nullptr;
   const auto horaComienzo = LeerHoraArchivo(p + 12);
@@ -85,16 +95,36 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   // Hasta nueve cifras enteras caben en 32 bits: lo demás («12.5», más cifras), por el camino general.
   const char* const cifras = p;
   uint32_t minutos = 0;
-  while (p < fin && static_cast<unsigned>(*p - '0') <= 9) minutos = minutos * 10 + static_cast<uint32_t>(*p++ - '0');
+  if (const unsigned n = fin - p >= 8 ? CifrasSeguidas(CargarOcho(p)) : 8; n < 8) {
+    minutos = static_cast<uint32_t>(ValorDeCifras(CargarOcho(p), n));
+    p += n;
+  } else {
+    while (p < fin && static_cast<unsigned>(*p - '0') <= 9) minutos = minutos * 10 + static_cast<uint32_t>(*p++ - '0');
+  }
   if (p == cifras || p - cifras > 9 || p == fin || *p != ',') return nullptr;
-  const auto gasto = LeerDecimalArchivoEn(++p, fin);
-  if (!gasto) return nullptr;
+  float gasto = 0;
+  if (!LeerDecimalArchivoEn(++p, fin, gasto)) return nullptr;
   using std::chrono::seconds;
   registro.Comienzo = FechaHora{seconds{seconds::rep{diaComienzo} * 86400 + *horaComienzo}};
   registro.Fin = FechaHora{seconds{seconds::rep{diaFin} * 86400 + *horaFin}};
   registro.Minutos = static_cast<float>(minutos);
-  registro.Gasto = *gasto;
+  registro.Gasto = gasto;
   return p;
+}
+
+// CR LF, LF o un CR suelto: los tres fines de línea que dejan los editores.
+inline bool EsSalto(char c) { return c == '\n' || c == '\r'; }
+
+// El primer fin de línea de [p, fin), o fin.
+inline const char* BuscarSalto(const char* p, const char* fin) {
+  while (p < fin && !EsSalto(*p)) ++p;
+  return p;
+}
+
+// Donde empieza la línea siguiente a un fin de línea que empieza en salto (o fin, si no lo hay).
+inline const char* TrasElSalto(const char* salto, const char* fin) {
+  if (salto == fin) return fin;
+  return *salto == '\r' && salto + 1 < fin && salto[1] == '\n' ? salto + 2 : salto + 1;
 }
 
 }  // namespace
@@ -145,13 +175,18 @@ void LectorRegistros::Recibir(std::string_view parte) {
   }
   const char* p = parte.data();
   const char* const fin = p + parte.size();
-  if (saltando_ || !resto_.empty()) {
-    const char* salto = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
-    if (!salto) {
-      Guardar(parte);
+  if (p == fin) return;
+  if (crAlFinal_) {
+    crAlFinal_ = false;
+    if (*p == '\n') ++p;
+  }
+  if (p < fin && (saltando_ || !resto_.empty())) {
+    const char* salto = BuscarSalto(p, fin);
+    if (salto == fin) {
+      Guardar(std::string_view(p, static_cast<std::size_t>(fin - p)));
       return;
     }
-    const std::size_t largo = static_cast<std::size_t>(salto - p);
+    const std::size_t largo = static_cast<std::size_t>(salto - p) + (*salto == '\r');
     if (saltando_) {
       saltando_ = false;
     } else if (resto_.size() + largo > largoMaximo_) {
@@ -159,16 +194,21 @@ void LectorRegistros::Recibir(std::string_view parte) {
       Ilegible();
       resto_.clear();
     } else {
-      resto_.append(p, largo + 1);
+      resto_.append(p, static_cast<std::size_t>(salto - p) + 1);
       Lineas(resto_.data(), resto_.data() + resto_.size());
       resto_.clear();
     }
-    p = salto + 1;
+    p = TrasElSalto(salto, fin);
+    crAlFinal_ = p == fin && *salto == '\r';
   }
   // Las líneas completas se leen donde están; lo que queda tras el último salto espera la próxima parte.
   const char* ultimo = fin;
-  while (ultimo > p && ultimo[-1] != '\n') --ultimo;
-  if (ultimo > p) Lineas(p, ultimo);
+  while (ultimo > p && !EsSalto(ultimo[-1])) --ultimo;
+  if (ultimo > p) {
+    Lineas(p, ultimo);
+    // Un CR al final de la parte: si la próxima empieza con LF, es el mismo salto.
+    crAlFinal_ = ultimo == fin && ultimo[-1] == '\r';
+  }
   Guardar(std::string_view(ultimo, static_cast<std::size_t>(fin - ultimo)));
 }
 
@@ -182,47 +222,37 @@ LecturaRegistros LectorRegistros::Terminar() {
   if (!saltando_ && !resto_.empty()) Lineas(resto_.data(), resto_.data() + resto_.size());
   resto_.clear();
   saltando_ = false;
+  crAlFinal_ = false;
   return std::move(lectura_);
 }
 
-// Las líneas de [p, fin): todas terminan en LF salvo, al final del archivo, la última.
+// Las líneas de [p, fin): todas terminan en un salto salvo, al final del archivo, la última.
 void LectorRegistros::Lineas(const char* p, const char* const fin) {
   std::vector<RegistroSesion>& registros = lectura_.registros;
   while (p < fin) {
     ++numero_;
-    // Una línea del escritor se lee de corrido, sin buscar antes su final; vale si termina ahí.
-    RegistroSesion registro;
-    if (const char* q = LeerFormaDelEscritor(p, fin, registro, dia_)) {
-      const char* siguiente = nullptr;
-      if (q == fin) {
-        siguiente = fin;
-      } else if (*q == '\n') {
-        siguiente = q + 1;
-      } else if (*q == '\r') {
-        if (q + 1 == fin)
-          siguiente = fin;
-        else if (q[1] == '\n')
-          siguiente = q + 2;
-      }
+    // Una línea del escritor se lee de corrido, sin buscar antes su final, y en su lugar de la lista:
+    // vale si termina ahí; si no, se la quita y decide el camino general.
+    RegistroSesion& registro = registros.emplace_back();
+    if (const char* q = LeerFormaDelEscritor(p, fin, registro, dia_); q && (q == fin || EsSalto(*q))) {
       // El largo de una línea cuenta su CR, como en el camino general.
       const auto largo = static_cast<std::size_t>(q - p) + (q < fin && *q == '\r');
-      if (siguiente && largo <= largoMaximo_) {
-        registros.push_back(registro);
-        p = siguiente;
+      if (largo <= largoMaximo_) {
+        p = TrasElSalto(q, fin);
         continue;
       }
     }
+    registros.pop_back();
 
-    const char* salto = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
-    const char* finLinea = salto ? salto : fin;
-    std::string_view linea(p, static_cast<std::size_t>(finLinea - p));
-    p = salto ? salto + 1 : fin;
+    const char* salto = BuscarSalto(p, fin);
+    std::string_view linea(p, static_cast<std::size_t>(salto - p));
+    const std::size_t largo = linea.size() + (salto < fin && *salto == '\r');
+    p = TrasElSalto(salto, fin);
 
-    if (linea.size() > largoMaximo_) {
+    if (largo > largoMaximo_) {
       Ilegible();
       continue;
     }
-    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
     std::size_t blancos = 0;
     while (blancos < linea.size() && EsBlanco(linea[blancos])) ++blancos;
     if (blancos == linea.size()) continue;

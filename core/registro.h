@@ -37,17 +37,18 @@ constexpr std::uint64_t kMaximoRegistro = std::uint64_t{256} << 20;
 // Una línea del programa tiene unos 50 bytes; una más larga que esto es ilegible y no se guarda.
 constexpr std::size_t kLargoMaximoDeLinea = 4096;
 
-// El último día leído: las fechas seguidas de un registro suelen ser del mismo día, y así ese día
-// no se vuelve a validar ni a contar.
+// El mes del último día leído: las fechas seguidas de un registro suelen ser del mismo mes, y así
+// ese mes no se vuelve a validar ni a contar; del día basta con sus dos cifras.
 struct DiaLeido {
-  char texto[10] = {};  // "aaaa-mm-dd"
-  long dias = 0;
-  bool hay = false;
+  std::uint64_t mes = 0;  // los ocho bytes de "aaaa-mm-"
+  long primero = 0;       // días desde 1970-01-01 hasta el primero de ese mes
+  unsigned dias = 0;      // los días de ese mes; 0 antes de leer alguno
 };
 
 // Lee activity.log a medida que llegan sus partes: no guarda más que los registros y el trozo de
-// línea que queda entre dos partes (a lo sumo el largo máximo de una línea). Salta las líneas en
-// blanco y cuenta las ilegibles, con las demasiado largas.
+// línea que queda entre dos partes (a lo sumo el largo máximo de una línea). Una línea termina en
+// CR LF, en LF o en un CR suelto, como la separe el editor que la escribió. Salta las líneas en
+// blanco y cuenta las ilegibles, con las demasiado largas (el largo cuenta el CR del fin de línea).
 class LectorRegistros final : public ReceptorDeArchivo {
  public:
   explicit LectorRegistros(std::size_t largoMaximo = kLargoMaximoDeLinea) : largoMaximo_(largoMaximo) {}
@@ -67,8 +68,9 @@ class LectorRegistros final : public ReceptorDeArchivo {
   DiaLeido dia_;
   std::string cabeza_;  // los primeros bytes, hasta saber si son la marca UTF-8
   bool alPrincipio_ = true;
-  std::string resto_;      // la línea empezada en una parte anterior
-  bool saltando_ = false;  // dentro de una línea demasiado larga, ya contada
+  std::string resto_;       // la línea empezada en una parte anterior
+  bool saltando_ = false;   // dentro de una línea demasiado larga, ya contada
+  bool crAlFinal_ = false;  // la parte anterior terminó en CR: un LF al comienzo de esta es de ese salto
 };
 
 // La línea del registro con su CR LF.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resumen.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -15,23 +16,35 @@ namespace {
 constexpr double kCentavosPorFila = 1099511627776.0;  // 2^40
 constexpr std::size_t kFilasSinVigilar = std::size_t{1} << 22;
 
-CifraGasto* Periodo(ResumenGasto& resumen, FechaHora comienzo, FechaHora ahora) {
-  const int edad = DiasCalendario(comienzo, ahora);
-  if (edad == 0) return &resumen.curGastoDiario;
-  if (edad < 7) return &resumen.curGastoSemanal;
-  if (edad < 30) return &resumen.curGastoMensual;
+// Dónde empiezan los días que decide cada período, contados desde hoy: comparar cada comienzo con
+// ellos da lo mismo que contar sus días calendario (de hoy, menos de 7, menos de 30; uno de un día
+// por venir, con días negativos, cuenta en la semana), sin dividir por fila.
+struct Limites {
+  FechaHora manana, hoy, semana, mes;
+  explicit Limites(FechaHora ahora)
+      : manana(std::chrono::floor<std::chrono::days>(ahora) + std::chrono::days{1}),
+        hoy(std::chrono::floor<std::chrono::days>(ahora)),
+        semana(hoy - std::chrono::days{6}),
+        mes(hoy - std::chrono::days{29}) {}
+};
+
+CifraGasto* Periodo(ResumenGasto& resumen, FechaHora comienzo, const Limites& limites) {
+  if (comienzo >= limites.manana) return &resumen.curGastoSemanal;
+  if (comienzo >= limites.hoy) return &resumen.curGastoDiario;
+  if (comienzo >= limites.semana) return &resumen.curGastoSemanal;
+  if (comienzo >= limites.mes) return &resumen.curGastoMensual;
   return nullptr;
 }
 
 // Lo de todos los días: sumas de enteros sin más.
-bool ResumirSinDesborde(std::span<const RegistroSesion> filas, FechaHora ahora, ResumenGasto& resumen) {
+bool ResumirSinDesborde(std::span<const RegistroSesion> filas, const Limites& limites, ResumenGasto& resumen) {
   if (filas.size() > kFilasSinVigilar) return false;
   for (const RegistroSesion& fila : filas) {
     const double centavos = static_cast<double>(fila.Gasto) * 100;
     if (!(std::fabs(centavos) <= kCentavosPorFila)) return false;
     // Como CentavosMostrados: sumar medio es exacto aquí, y la conversión trunca hacia el cero.
     const auto enteros = static_cast<std::int64_t>(centavos + std::copysign(0.5, centavos));
-    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, ahora)) periodo->centavos += enteros;
+    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) periodo->centavos += enteros;
     resumen.curGastoTotal.centavos += enteros;
   }
   for (CifraGasto* cifra :
@@ -189,11 +202,12 @@ void SumarCifra(CifraGasto& cifra, const CifraGasto& otra) {
 
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora) {
   ResumenGasto resumen;
-  if (ResumirSinDesborde(filas, ahora, resumen)) return resumen;
+  const Limites limites(ahora);
+  if (ResumirSinDesborde(filas, limites, resumen)) return resumen;
   // Importes enormes (un registro editado a mano): cada suma vigilada, y la aproximada al lado.
   resumen = ResumenGasto{};
   for (const RegistroSesion& fila : filas) {
-    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, ahora)) SumarImporte(*periodo, fila.Gasto);
+    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) SumarImporte(*periodo, fila.Gasto);
     SumarImporte(resumen.curGastoTotal, fila.Gasto);
   }
   return resumen;

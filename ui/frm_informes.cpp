@@ -53,6 +53,20 @@ int ModeloInforme::rowCount(const QModelIndex& padre) const {
 
 int ModeloInforme::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : kColumnas; }
 
+QModelIndex ModeloInforme::index(int fila, int columna, const QModelIndex& padre) const {
+  const bool dentro = !padre.isValid() && fila >= 0 && columna >= 0 && columna < kColumnas &&
+                      static_cast<std::size_t>(fila) < filas_.size();
+  return dentro ? createIndex(fila, columna) : QModelIndex();
+}
+
+Qt::ItemFlags ModeloInforme::flags(const QModelIndex& indice) const {
+  // Las mismas de QAbstractTableModel para una celda de la tabla.
+  if (!indice.isValid() || indice.model() != this || static_cast<std::size_t>(indice.row()) >= filas_.size() ||
+      indice.column() >= kColumnas)
+    return {};
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
   // Los importes, alineados a la derecha: las cifras quedan una bajo la otra.
   if (rol == Qt::TextAlignmentRole && indice.column() == kGastoTotal) return AlineacionImporte();

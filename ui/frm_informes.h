@@ -28,6 +28,10 @@ class ModeloInforme final : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& padre = {}) const override;
   int columnCount(const QModelIndex& padre = {}) const override;
+  // La lista pide index() y flags() de cada fila al abrirse: sin las llamadas virtuales a
+  // rowCount() y columnCount() con que las valida Qt, un millón de filas se ordenan antes.
+  QModelIndex index(int fila, int columna, const QModelIndex& padre = {}) const override;
+  Qt::ItemFlags flags(const QModelIndex& indice) const override;
   QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
   QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
 

@@ -283,7 +283,7 @@ TEST(FormatoRegistro, PartidoEnCualquierLugarSeLeeIgual) {
 }
 
 // Agregar tras una última línea sin su salto: con CR LF si le falta todo, con LF solo si termina en un
-// CR suelto (otro CR LF la dejaría en "\r\r\n", ilegible), y nada si ya termina en LF.
+// CR suelto (que queda así en el CR LF del programa), y nada si ya termina en LF.
 TEST(RegistroEnDisco, ElSaltoQueFaltaSeCompletaSinEstropearLaLineaAnterior) {
   const std::string previo = "#2026-12-20 10:00:00#,#2026-12-20 10:05:00#,5,0.0625";
   const struct {
@@ -398,7 +398,13 @@ TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
            {linea + "\r", 1, 0},
            {linea + "\n", 1, 0},
            {linea + "\r\n" + linea, 2, 0},
-           {linea + "\r\r\n" + linea, 1, 1},
+           // Un CR suelto termina la línea como un LF: tras él, "\r\n" es una línea en blanco.
+           {linea + "\r\r\n" + linea, 2, 0},
+           {linea + "\r" + linea + "\r" + linea, 3, 0},
+           {linea + "\n\r" + linea, 2, 0},
+           {linea + " \r" + linea, 2, 0},
+           {linea + "x\r" + linea, 1, 1},
+           {"  " + linea + "\r" + linea, 2, 0},
            {linea + " \r\n" + linea, 2, 0},
            {linea + "\t\n", 1, 0},
            {linea + "x\r\n" + linea, 1, 1},
@@ -420,6 +426,49 @@ TEST(FormatoRegistro, ElFinalDeCadaLineaDecideComoEnCualquierOtra) {
   }
   EXPECT_EQ(LeerTextoRegistros(linea + "5\r\n").registros.at(0).Gasto, 0.155f);
   EXPECT_EQ(LeerTextoRegistros(linea + "e1\r\n").registros.at(0).Gasto, 1.5f);
+}
+
+// Un archivo editado a mano en sistemas distintos mezcla los tres fines de línea: CR LF, LF y un CR
+// suelto. Cada uno termina su línea, ningún registro entero se pierde y las líneas se cuentan como
+// las separa un editor, leído del archivo de una vez o en partes de cualquier tamaño.
+TEST(RegistroEnDisco, LosTresFinesDeLineaMezcladosDejanCadaRegistro) {
+  const std::string registros[] = {
+      "#2026-12-19 10:00:00#,#2026-12-19 10:05:00#,5,0.0625",
+      "#2026-12-20 10:00:00#,#2026-12-20 10:01:00#,1,0.0125",
+      "#2026-12-21 10:00:00#,#2026-12-21 10:12:00#,12,0.15",
+      "#2026-12-22 10:00:00#,#2026-12-22 10:02:00#,2,0.025",
+  };
+  const struct {
+    std::string texto;
+    std::size_t ilegibles, primera;
+  } casos[] = {
+      {registros[0] + "\r\n" + registros[1] + "\n" + registros[2] + "\r" + registros[3] + "\r\n", 0, 0},
+      {registros[0] + "\r" + registros[1] + "\r" + registros[2] + "\r" + registros[3] + "\r", 0, 0},
+      {registros[0] + "\r\r\n" + registros[1] + "\n\r" + registros[2] + "\r\n\n" + registros[3], 0, 0},
+      // La línea ilegible es la que un editor muestra en ese lugar.
+      {registros[0] + "\r" + "basura\n" + registros[1] + "\r\n" + registros[2] + "\r" + registros[3], 1, 2},
+      {registros[0] + "\r\n" + registros[1] + "\r" + "basura" + "\r" + registros[2] + "\n" + registros[3], 1, 3},
+  };
+  for (const auto& caso : casos) {
+    DirectorioTemporal dir;
+    DiscoDelSistema disco;
+    const std::string ruta = dir / "activity.log";
+    DirectorioTemporal::Escribir(ruta, caso.texto);
+    const LecturaRegistros l = LeerRegistros(disco, ruta);
+    ASSERT_EQ(l.registros.size(), 4u) << caso.texto;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(l.registros[i], *LeerLineaRegistro(registros[i])) << i;
+    EXPECT_EQ(l.lineasIlegibles, caso.ilegibles) << caso.texto;
+    EXPECT_EQ(l.primeraIlegible, caso.primera) << caso.texto;
+    for (std::size_t parte = 1; parte <= caso.texto.size(); ++parte) {
+      DiscoEnMemoria enMemoria;
+      enMemoria.parte = parte;
+      enMemoria.archivos["activity.log"] = caso.texto;
+      const LecturaRegistros p = LeerRegistros(enMemoria, "activity.log");
+      EXPECT_EQ(p.registros, l.registros) << parte;
+      EXPECT_EQ(p.lineasIlegibles, caso.ilegibles) << parte;
+      EXPECT_EQ(p.primeraIlegible, caso.primera) << parte;
+    }
+  }
 }
 
 // Cada manera de leer mal el registro tiene su aviso, y una lectura limpia no avisa nada.

@@ -38,16 +38,24 @@ TEST_P(Periodos, CadaFilaCuentaEnUnSoloPeriodoYEnElTotal) {
   EXPECT_EQ(r.curGastoTotal.centavos, 100) << c.nombre;
 }
 
-INSTANTIATE_TEST_SUITE_P(Edades, Periodos,
-                         ::testing::Values(CasoEdad{"hoy_temprano", CrearFechaHora(2026, 12, 22, 0, 0, 5), 100, 0, 0},
-                                           CasoEdad{"hoy_tarde", CrearFechaHora(2026, 12, 22, 23, 50), 100, 0, 0},
-                                           CasoEdad{"ayer_2359", CrearFechaHora(2026, 12, 21, 23, 59), 0, 100, 0},
-                                           CasoEdad{"hace_6_dias", CrearFechaHora(2026, 12, 16, 12), 0, 100, 0},
-                                           CasoEdad{"hace_7_dias", CrearFechaHora(2026, 12, 15, 12), 0, 0, 100},
-                                           CasoEdad{"hace_29_dias", CrearFechaHora(2026, 11, 23, 12), 0, 0, 100},
-                                           CasoEdad{"hace_30_dias", CrearFechaHora(2026, 11, 22, 12), 0, 0, 0},
-                                           CasoEdad{"manana", CrearFechaHora(2026, 12, 23, 9), 0, 100, 0}),
-                         [](const ::testing::TestParamInfo<CasoEdad>& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(
+    Edades, Periodos,
+    ::testing::Values(CasoEdad{"hoy_temprano", CrearFechaHora(2026, 12, 22, 0, 0, 5), 100, 0, 0},
+                      CasoEdad{"hoy_tarde", CrearFechaHora(2026, 12, 22, 23, 50), 100, 0, 0},
+                      CasoEdad{"ayer_2359", CrearFechaHora(2026, 12, 21, 23, 59), 0, 100, 0},
+                      CasoEdad{"hace_6_dias", CrearFechaHora(2026, 12, 16, 12), 0, 100, 0},
+                      CasoEdad{"hace_7_dias", CrearFechaHora(2026, 12, 15, 12), 0, 0, 100},
+                      CasoEdad{"hace_29_dias", CrearFechaHora(2026, 11, 23, 12), 0, 0, 100},
+                      CasoEdad{"hace_30_dias", CrearFechaHora(2026, 11, 22, 12), 0, 0, 0},
+                      CasoEdad{"manana", CrearFechaHora(2026, 12, 23, 9), 0, 100, 0},
+                      // Los bordes de cada período, en la medianoche justa.
+                      CasoEdad{"hoy_medianoche", CrearFechaHora(2026, 12, 22), 100, 0, 0},
+                      CasoEdad{"manana_medianoche", CrearFechaHora(2026, 12, 23), 0, 100, 0},
+                      CasoEdad{"hace_6_dias_medianoche", CrearFechaHora(2026, 12, 16), 0, 100, 0},
+                      CasoEdad{"hace_7_dias_al_final", CrearFechaHora(2026, 12, 15, 23, 59, 59), 0, 0, 100},
+                      CasoEdad{"hace_29_dias_medianoche", CrearFechaHora(2026, 11, 23), 0, 0, 100},
+                      CasoEdad{"hace_30_dias_al_final", CrearFechaHora(2026, 11, 22, 23, 59, 59), 0, 0, 0}),
+    [](const ::testing::TestParamInfo<CasoEdad>& info) { return std::string(info.param.nombre); });
 
 TEST(Resumen, SumaLosImportesTalComoSeMuestran) {
   const std::vector<RegistroSesion> filas{Fila(kAhora, 0.1575f), Fila(kAhora, 0.1575f), Fila(kAhora, -0.125f)};

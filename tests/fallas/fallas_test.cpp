@@ -728,11 +728,12 @@ TEST(Fallas, CienMilLineasConBasuraIntercalada) {
         const std::size_t largo = tipo == 3 ? 10000 : 1 + azar() % 80;
         for (std::size_t j = 0; j < largo; ++j) {
           char c = static_cast<char>(azar() % 256);
-          if (c == '\n') c = '#';
+          // Un CR suelto también termina la línea: cada línea de basura es una sola.
+          if (c == '\n' || c == '\r') c = '#';
           if (tipo == 1 && j % 7 == 0) c = '\0';
           linea.push_back(c);
         }
-        if (linea.find_first_not_of(" \t\r") == std::string::npos) linea += "x";
+        if (linea.find_first_not_of(" \t") == std::string::npos) linea += "x";
         texto += linea + "\r\n";
         ++basura;
         break;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "diferencias.h"
 #include "propiedades.h"
 
 namespace {
@@ -37,6 +38,10 @@ TEST(CorpusDeFuzzing, Registros) { Repetir("registros", propiedades::ComprobarRe
 TEST(CorpusDeFuzzing, RegistrosPorPartes) {
   Repetir("partes", propiedades::ComprobarRegistrosPorPartes);
   Repetir("registros", propiedades::ComprobarRegistrosPorPartes);
+}
+TEST(CorpusDeFuzzing, RegistrosComoElLectorAnterior) {
+  for (const char* objetivo : {"diferencias", "registros", "partes"})
+    Repetir(objetivo, propiedades::ComprobarDiferencias);
 }
 
 }  // namespace

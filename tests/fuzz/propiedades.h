@@ -35,6 +35,23 @@ inline std::string ComprobarTarifa(std::string_view bytes) {
   return {};
 }
 
+// La próxima línea de resto como la separa un editor (en CR LF, LF o un CR suelto), sin su fin;
+// `largo` cuenta su CR, si lo tiene.
+inline std::string_view PartirLinea(std::string_view& resto, std::size_t& largo) {
+  const std::size_t salto = resto.find_first_of("\r\n");
+  const std::string_view linea = resto.substr(0, salto);
+  largo = linea.size();
+  if (salto == std::string_view::npos) {
+    resto = {};
+  } else if (resto[salto] == '\r') {
+    ++largo;
+    resto.remove_prefix(salto + (salto + 1 < resto.size() && resto[salto + 1] == '\n' ? 2 : 1));
+  } else {
+    resto.remove_prefix(salto + 1);
+  }
+  return linea;
+}
+
 // Lo que da partir el texto en líneas y leer cada una por el camino general: una línea de más de
 // `largoMaximo` bytes (con su CR) es ilegible tenga lo que tenga.
 struct Esperado {
@@ -47,12 +64,10 @@ inline Esperado LineaPorLinea(std::string_view resto, std::size_t largoMaximo) {
   if (resto.substr(0, 3) == "\xEF\xBB\xBF") resto.remove_prefix(3);
   std::size_t numero = 0;
   while (!resto.empty()) {
-    const std::size_t salto = resto.find('\n');
-    std::string_view linea = resto.substr(0, salto);
-    resto = salto == std::string_view::npos ? std::string_view{} : resto.substr(salto + 1);
+    std::size_t largo = 0;
+    const std::string_view linea = PartirLinea(resto, largo);
     ++numero;
-    const bool larga = linea.size() > largoMaximo;
-    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+    const bool larga = largo > largoMaximo;
     if (!larga && linea.find_first_not_of(" \t") == std::string_view::npos) continue;
     if (const auto general = larga ? std::nullopt : LeerLineaRegistro(" " + std::string(linea))) {
       e.registros.push_back(*general);
@@ -77,17 +92,14 @@ inline std::string Comparar(const LecturaRegistros& lectura, const Esperado& esp
 inline std::string ComprobarRegistros(std::string_view bytes) {
   // El atajo para la forma exacta del escritor debe coincidir con el camino general; un blanco al
   // principio obliga al camino general.
-  for (std::size_t inicio = 0; inicio <= bytes.size();) {
-    std::size_t fin = bytes.find('\n', inicio);
-    if (fin == std::string_view::npos) fin = bytes.size();
-    std::string_view linea = bytes.substr(inicio, fin - inicio);
-    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+  for (std::string_view resto = bytes; !resto.empty();) {
+    std::size_t largo = 0;
+    const std::string_view linea = PartirLinea(resto, largo);
     const auto directa = LeerLineaRegistro(linea);
     const auto general = LeerLineaRegistro(" " + std::string(linea));
     if (directa.has_value() != general.has_value() || (directa && !MismosRegistros({*directa}, {*general}))) {
       return "la lectura rápida y la general de una línea no coinciden en: " + std::string(linea);
     }
-    inicio = fin + 1;
   }
 
   const LecturaRegistros lectura = LeerTextoRegistros(bytes);
