@@ -186,20 +186,28 @@ TEST(DiscoPosix, UnCerrojoAjenoDemoraLaLineaPeroNoLaPierde) {
     const int otro = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(otro, 0);
     ASSERT_EQ(::flock(otro, LOCK_EX), 0);
+    DiscoPosix disco;
+    const auto antes = std::chrono::steady_clock::now();
+    // El momento en que se suelta lo anota el hilo mismo: la línea tiene que llegar después, por
+    // cargada que esté la máquina (medir desde antes de agregar dependería de cuándo corre el hilo).
+    std::chrono::steady_clock::time_point soltado{};
     std::thread suelta;
     if (caso.suelta.count() > 0)
       suelta = std::thread([&] {
         std::this_thread::sleep_for(caso.suelta);
+        soltado = std::chrono::steady_clock::now();
         ::flock(otro, LOCK_UN);
       });
-    DiscoPosix disco;
-    const auto antes = std::chrono::steady_clock::now();
     EXPECT_EQ(disco.AgregarLinea(ruta, "segunda\r\n"), std::nullopt) << caso.caso;
-    const auto espera = std::chrono::steady_clock::now() - antes;
+    const auto fin = std::chrono::steady_clock::now();
     if (suelta.joinable()) suelta.join();
     ::close(otro);
-    EXPECT_GE(espera, caso.minimo) << caso.caso;
-    EXPECT_LT(espera, caso.maximo) << caso.caso;
+    if (caso.suelta.count() > 0) {
+      EXPECT_GE(fin, soltado) << caso.caso;
+    } else {
+      EXPECT_GE(fin - antes, caso.minimo) << caso.caso;
+    }
+    EXPECT_LT(fin - antes, caso.maximo) << caso.caso;
     EXPECT_EQ(DirectorioTemporal::Leer(ruta), "primera\r\nsegunda\r\n") << caso.caso;
   }
 }
