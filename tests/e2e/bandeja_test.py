@@ -193,13 +193,7 @@ class BandejaTest(EndToEndTest):
             self.assertEqual([w.name for w in programa.windows()].count(titulo), 1)
 
             escritorio.click_node(grafico.one('page tab', 'Tabla'))
-            tablas = {}
-
-            def leidas():
-                tablas.update((n.name, n.table()) for n in grafico.walk()
-                              if 'org.a11y.atspi.Table' in n.interfaces and 'showing' in n.states)
-                return len(tablas) == 2
-            wait_for(leidas, 10, 'las dos tablas a la vista')
+            tablas = pasos.tablas_del_grafico(grafico)
             encabezados, meses = tablas['Gastos por mes']
             self.assertEqual(encabezados, ['Mes', 'Gasto', 'Conexiones'])
             self.assertEqual(len(meses), 12)

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
-from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes
+from desktop import Desktop, EndToEndTest, Program, read_bytes
 
 # Conexiones de antes, en la forma del programa (la primera empieza a medianoche).
 ANTERIORES = (b'#2024-03-01#,#2024-03-01 00:12:30#,12,0.15\r\n'
@@ -25,11 +25,7 @@ ANTERIORES = (b'#2024-03-01#,#2024-03-01 00:12:30#,12,0.15\r\n'
 class FinForzadoTest(EndToEndTest):
 
     def preparar(self, registro=None):
-        carpeta = copy_program(self.program, self.path('programa'))
-        pasos.escribir(os.path.join(carpeta, 'net.cfg'), pasos.PRECIOS)
-        if registro is not None:
-            pasos.escribir(os.path.join(carpeta, 'activity.log'), registro)
-        return carpeta
+        return pasos.programa_con_precios(self, registro)
 
     def test_sigterm_conectado_anota_y_cuelga(self):
         carpeta = self.preparar(ANTERIORES)

@@ -32,7 +32,7 @@ class FinesDeLineaTest(EndToEndTest):
             programa.main_window()
             programa.click_label('Informe')
             informe = programa.window('Cronotasa: Informes')
-            [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+            lista = pasos.lista_del_informe(informe)
             encabezados, filas = lista.table()
             self.assertEqual(encabezados, ['Comienzo', 'Fin', 'Minutos', 'Gasto total'])
             self.assertEqual([(f[2], f[3]) for f in filas],

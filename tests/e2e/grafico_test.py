@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
-from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
+from desktop import SCREEN, Desktop, EndToEndTest, Program, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 TITULO = 'Cronotasa: Gráfico de gastos'
@@ -35,11 +35,7 @@ def dia_largo(fecha):
 class GraficoTest(EndToEndTest):
 
     def preparar(self, registro=None):
-        carpeta = copy_program(self.program, self.path('programa'))
-        pasos.escribir(os.path.join(carpeta, 'net.cfg'), pasos.PRECIOS)
-        if registro is not None:
-            pasos.escribir(os.path.join(carpeta, 'activity.log'), registro)
-        return carpeta
+        return pasos.programa_con_precios(self, registro)
 
     def abrir(self, programa):
         '''"Gráfico de gastos…" del menú del ícono; la ventana del gráfico, en "Gastos por día".'''

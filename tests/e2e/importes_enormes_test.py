@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
-from desktop import Desktop, EndToEndTest, Program, copy_program, wait_for
+from desktop import Desktop, EndToEndTest, Program, copy_program
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 FILA = '$ 300.000.000.549.775.575.777.803.994.281.145.270.272,00'
@@ -52,13 +52,7 @@ class ImportesEnormesTest(EndToEndTest):
             grafico = programa.window('Cronotasa: Gráfico de gastos')
             escritorio.screenshot(self.path('grafico.png'))
             escritorio.click_node(grafico.one('page tab', 'Tabla'))
-            tablas = {}
-
-            def leidas():
-                tablas.update((n.name, n.table()) for n in grafico.walk()
-                              if 'org.a11y.atspi.Table' in n.interfaces and 'showing' in n.states)
-                return len(tablas) == 2
-            wait_for(leidas, 10, 'las dos tablas a la vista')
+            tablas = pasos.tablas_del_grafico(grafico)
             self.assertEqual(tablas['Gastos por día'][1][-1][1:], [SUMA, '2'])
             self.assertEqual(tablas['Gastos por mes'][1][-1][1:], [SUMA, '2'])
             for _, celdas in tablas.values():

@@ -12,7 +12,7 @@ import unittest
 
 import dbus
 
-from desktop import HarnessError, Program, spawn, wait_for
+from desktop import HarnessError, Program, copy_program, spawn, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
 PRECIOS = b'0.0125,0.0118\r\n'
@@ -61,6 +61,33 @@ def arrancar_instalado(escritorio, carpeta, entorno=None, cwd=None, hogar_de_sol
                            'exec "$2/cronotasa"', 'sh', carpeta, instalada, hogar],
                           env=env, log=programa.log, cwd=cwd or env['HOME'])
     return programa
+
+
+def programa_con_precios(prueba, registro=None):
+    '''Una copia del programa con los precios de siempre y, si se da, ese activity.log.'''
+    carpeta = copy_program(prueba.program, prueba.path('programa'))
+    escribir(os.path.join(carpeta, 'net.cfg'), PRECIOS)
+    if registro is not None:
+        escribir(os.path.join(carpeta, 'activity.log'), registro)
+    return carpeta
+
+
+def lista_del_informe(informe):
+    '''La lista del informe, la única tabla que un lector de pantalla encuentra en él.'''
+    [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+    return lista
+
+
+def tablas_del_grafico(grafico):
+    '''Las dos tablas de la pestaña "Tabla" del gráfico, por nombre, cuando ya se ven.'''
+    tablas = {}
+
+    def leidas():
+        tablas.update((n.name, n.table()) for n in grafico.walk()
+                      if 'org.a11y.atspi.Table' in n.interfaces and 'showing' in n.states)
+        return len(tablas) == 2
+    wait_for(leidas, 10, 'las dos tablas a la vista')
+    return tablas
 
 
 def escribir(ruta, contenido):
@@ -150,8 +177,7 @@ def abrir_informe_con_aviso(prueba, programa, aviso, con_el_aviso=None):
     if con_el_aviso:
         con_el_aviso()
     aceptar(programa, caja)
-    [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
-    prueba.assertEqual(lista.table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
+    prueba.assertEqual(lista_del_informe(informe).table(), (['Comienzo', 'Fin', 'Minutos', 'Gasto total'], []))
     prueba.assertEqual([c.text for c in informe.find('text')], ['$ 0,00'] * 4)
     # Cerrado el aviso, el teclado vuelve al informe: Escape lo cierra sin tocarlo antes.
     wait_for(lambda: 'active' in informe.states, 10, 'que el informe tome el teclado')

@@ -188,7 +188,7 @@ class PrimerUsoTest(EndToEndTest):
 
     def comprobar_informe(self, informe, fila):
         inicio, final, _, _ = fila
-        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+        lista = pasos.lista_del_informe(informe)
         encabezados, filas = lista.table()
         self.assertEqual(encabezados, ['Comienzo', 'Fin', 'Minutos', 'Gasto total'])
         self.assertEqual(len(filas), 1, filas)

@@ -139,7 +139,7 @@ class TecladoTest(EndToEndTest):
             programa.no_window(textos.TITULO_INFORME)
 
     def comprobar_informe(self, escritorio, informe):
-        [lista] = [n for n in informe.walk() if 'org.a11y.atspi.Table' in n.interfaces]
+        lista = pasos.lista_del_informe(informe)
         tabla = 'org.a11y.atspi.Table'
         self.assertEqual(int(lista._prop(tabla, 'NRows')), FILAS)  # pylint: disable=protected-access
         self.assertEqual(int(lista._prop(tabla, 'NColumns')), 4)  # pylint: disable=protected-access
