@@ -4,27 +4,7 @@
 #include <string>
 
 #include "marcado_nm.h"
-#include "progreso.h"
-
-namespace {
-
-struct DialogosNulos final : Dialogos {
-  std::optional<std::string> PedirTexto(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  void MostrarMensaje(const std::string&, Botones, Icono, const std::string&) override {}
-  bool Preguntar(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> EditarTexto(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-struct ProgresoNulo final : Progreso {
-  void Mostrar(const std::string&, std::function<void()>) override {}
-  void Ocultar() override {}
-};
-
-}  // namespace
+#include "nulos.h"
 
 int main(int argc, char**) {
   if (argc > 0) return 0;

@@ -11,25 +11,9 @@
 #include "disco_del_sistema.h"
 #include "disco_windows.h"
 #include "marcado_wininet.h"
-#include "progreso.h"
+#include "nulos.h"
 
 namespace {
-
-// El marcador de Windows no los usa: muestra los suyos.
-struct SinDialogos final : Dialogos {
-  std::optional<std::string> PedirTexto(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  void MostrarMensaje(const std::string&, Botones, Icono, const std::string&) override {}
-  bool Preguntar(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> EditarTexto(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-struct SinProgreso final : Progreso {
-  void Mostrar(const std::string&, std::function<void()>) override {}
-  void Ocultar() override {}
-};
 
 // Los adaptadores esperan UTF-8; los argumentos angostos vendrían en la página de códigos ANSI.
 std::string Utf8(const wchar_t* texto) {
@@ -44,8 +28,8 @@ std::string Utf8(const wchar_t* texto) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  SinDialogos dialogos;
-  SinProgreso progreso;
+  DialogosNulos dialogos;
+  ProgresoNulo progreso;
   MarcadoWininet marcado(dialogos, progreso);
   DiscoDelSistema disco;
   ServicioMarcado& servicio = marcado;
