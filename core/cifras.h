@@ -19,12 +19,23 @@ inline std::uint64_t CargarOcho(const char* p) {
   return x;
 }
 
-// Cuántos de esos bytes, desde el primero, son cifras seguidas (de 0 a 8).
-inline unsigned CifrasSeguidas(std::uint64_t x) {
+// El bit alto de cada uno de esos bytes que no es una cifra.
+inline std::uint64_t NoCifras(std::uint64_t x) {
   // Restado '0', una cifra queda entre 0 y 9: sumarle 0x76 no le prende el bit alto, y nunca lleva.
   const std::uint64_t a = x ^ 0x3030303030303030;
-  const std::uint64_t malas = (a | ((a & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676)) & 0x8080808080808080;
+  return (a | ((a & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676)) & 0x8080808080808080;
+}
+
+// Cuántos de esos bytes, desde el primero, son cifras seguidas (de 0 a 8).
+inline unsigned CifrasSeguidas(std::uint64_t x) {
+  const std::uint64_t malas = NoCifras(x);
   return malas ? static_cast<unsigned>(std::countr_zero(malas)) / 8 : 8;
+}
+
+// Los bits altos de los ocho bytes juntos en uno, el del primer byte en el bit 0: cada producto
+// parcial cae en un bit distinto del byte alto y no lleva.
+inline unsigned BitsDeBytes(std::uint64_t altos) {
+  return static_cast<unsigned>(((altos >> 7) * 0x0102040810204080) >> 56);
 }
 
 // El valor de las primeras n cifras (de 0 a 8), la primera la más significativa.

@@ -55,6 +55,47 @@ inline bool CifrasDeAOcho(const char*& p, const char* fin, std::uint64_t& mantis
   return true;
 }
 
+// El float de mantisa / 10^decimales, de un número sin exponente de `cifras` cifras, sin
+// from_chars; falso en los casos, rarísimos, que solo from_chars decide bien.
+inline bool FloatDeMantisa(std::uint64_t mantisa, std::size_t cifras, std::size_t decimales, float& valor) {
+  constexpr std::uint64_t kSobrantes = (std::uint64_t{1} << 29) - 1;  // los bits de double que float no tiene
+  constexpr std::uint64_t kMedio = std::uint64_t{1} << 28;            // justo entre dos floats
+  if (cifras > 19) return false;
+  if (mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
+    // Multiplicar por la inversa en double se aparta del cociente exacto a lo sumo dos unidades del
+    // último bit; lejos de la mitad entre dos floats, redondear el producto da el mismo float que
+    // las divisiones de abajo, y no espera lo que tarda una división.
+    static constexpr double kInversas[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+    const double producto = static_cast<double>(mantisa) * kInversas[decimales];
+    if ((std::bit_cast<std::uint64_t>(producto) & kSobrantes) - (kMedio - 8) > 16) {
+      valor = static_cast<float>(producto);
+      return true;
+    }
+  }
+  if (mantisa <= (std::uint32_t{1} << 24) && decimales <= 10) {
+    // La mantisa y la potencia de diez son exactas en float, y una sola división IEEE da el
+    // float más cercano: lo mismo que from_chars, sin su costo.
+    static constexpr float kPotencias[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    valor = static_cast<float>(mantisa) / kPotencias[decimales];
+    return true;
+  }
+  if (mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
+    // Lo que escribe el programa llega a nueve cifras («0.087500006»). En double la división
+    // está bien redondeada, y pasarla a float también salvo que caiga justo en medio de dos
+    // floats: ese caso, rarísimo, lo decide from_chars.
+    static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double doble = static_cast<double>(mantisa) / kPotencias[decimales];
+    if ((std::bit_cast<std::uint64_t>(doble) & kSobrantes) != kMedio) {
+      valor = static_cast<float>(doble);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace decimal_archivo
 
 // Lo que hace LeerDecimalArchivoEn, con el valor en `leido`. Devuelve si había un número; si no, no
@@ -93,42 +134,7 @@ inline bool LeerDecimalArchivoEn(const char*& cursor, const char* const fin, flo
   const char* const final = p;
 
   float valor = 0;
-  bool listo = false;
-  constexpr std::uint64_t kSobrantes = (std::uint64_t{1} << 29) - 1;  // los bits de double que float no tiene
-  constexpr std::uint64_t kMedio = std::uint64_t{1} << 28;            // justo entre dos floats
-  if (!exponente && cifras <= 19 && mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
-    // Multiplicar por la inversa en double se aparta del cociente exacto a lo sumo dos unidades del
-    // último bit; lejos de la mitad entre dos floats, redondear el producto da el mismo float que
-    // las divisiones de abajo, y no espera lo que tarda una división.
-    static constexpr double kInversas[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-    const double producto = static_cast<double>(mantisa) * kInversas[decimales];
-    if ((std::bit_cast<std::uint64_t>(producto) & kSobrantes) - (kMedio - 8) > 16) {
-      valor = static_cast<float>(producto);
-      listo = true;
-    }
-  }
-  if (!listo && !exponente && cifras <= 19) {
-    if (mantisa <= (std::uint32_t{1} << 24) && decimales <= 10) {
-      // La mantisa y la potencia de diez son exactas en float, y una sola división IEEE da el
-      // float más cercano: lo mismo que from_chars, sin su costo.
-      static constexpr float kPotencias[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-      valor = static_cast<float>(mantisa) / kPotencias[decimales];
-      listo = true;
-    } else if (mantisa <= (std::uint64_t{1} << 53) && decimales <= 22) {
-      // Lo que escribe el programa llega a nueve cifras («0.087500006»). En double la división
-      // está bien redondeada, y pasarla a float también salvo que caiga justo en medio de dos
-      // floats: ese caso, rarísimo, lo decide from_chars.
-      static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      const double doble = static_cast<double>(mantisa) / kPotencias[decimales];
-      if ((std::bit_cast<std::uint64_t>(doble) & kSobrantes) != kMedio) {
-        valor = static_cast<float>(doble);
-        listo = true;
-      }
-    }
-  }
+  const bool listo = !exponente && decimal_archivo::FloatDeMantisa(mantisa, cifras, decimales, valor);
   if (!listo) {
     const auto r = std::from_chars(inicio, final, valor);
     if (r.ec != std::errc{} || r.ptr != final || !std::isfinite(valor)) return false;

@@ -2,6 +2,7 @@
 #include "registro.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -54,6 +55,9 @@ std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
   return RegistroSesion{*comienzo, *fin, *minutos, *gasto};
 }
 
+// CR LF, LF o un CR suelto: los tres fines de línea que dejan los editores.
+inline bool EsSalto(char c) { return c == '\n' || c == '\r'; }
+
 inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
   const std::uint64_t mes = CargarOcho(p);
   if (mes != ultimo.mes) {
@@ -68,6 +72,55 @@ inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
   if ((decena > 9) | (unidad > 9) | (dia - 1 >= ultimo.dias)) return false;
   dias = ultimo.primero + static_cast<long>(dia) - 1;
   return true;
+}
+
+// Los bits que no son cero si los ocho bytes no son una hora "hh:mm:ss" de un día; si lo son, sus
+// segundos desde la medianoche en `segundos`. Como LeerHoraArchivo, sin una rama por condición: las
+// dos horas de una línea se comprueban juntas.
+inline std::uint64_t HoraMala(std::uint64_t x, long& segundos) {
+  constexpr std::uint64_t kAltas = 0xF0F000F0F000F0F0;
+  constexpr std::uint64_t kCeros = 0x3030003030003030;
+  const std::uint64_t forma = ((x & 0x0000FF0000FF0000) ^ 0x00003A00003A0000) | ((x & kAltas) ^ kCeros) |
+                              (((x + 0x0606000606000606) & kAltas) ^ kCeros);
+  const std::uint64_t cifras = x & 0x0F0F000F0F000F0F;
+  const std::uint64_t pares = cifras * 10 + (cifras >> 8);  // en el primer byte de cada par, su valor
+  // Cada valor es de 0 a 99: sumarle 128 menos su tope le prende el bit alto solo si lo pasa.
+  const std::uint64_t fuera = ((pares & 0x00FF0000FF0000FF) + 0x0044000044000068) & 0x0080000080000080;
+  segundos = static_cast<long>(pares & 0xFF) * 3600 + static_cast<long>((pares >> 24) & 0xFF) * 60 +
+             static_cast<long>((pares >> 48) & 0xFF);
+  return forma | fuera;
+}
+
+// "minutos,gasto" y su fin de línea tal como los escribe el programa, desde c: dónde están la coma,
+// el punto y el salto sale de una máscara de los 16 bytes que no son cifras, sin recorrer las cifras
+// una tras otra, y así la línea siguiente no espera a los números de esta. Devuelve dónde terminó el
+// gasto (en el salto), o nada si la cola tiene otra forma o está cerca de fin: entonces decide el
+// camino de una cifra por vez, que da lo mismo.
+inline const char* LeerColaDelEscritor(const char* c, const char* fin, RegistroSesion& registro) {
+  // Se leen a lo sumo 24 bytes desde c.
+  if (fin - c < 24) return nullptr;
+  // Tres bits de más tras los 16: las tres búsquedas de abajo no pasan del byte 18.
+  const unsigned noCifras =
+      BitsDeBytes(NoCifras(CargarOcho(c))) | (BitsDeBytes(NoCifras(CargarOcho(c + 8))) << 8) | 0x70000u;
+  const auto coma = static_cast<unsigned>(std::countr_zero(noCifras));
+  const unsigned resto = noCifras & (noCifras - 1);
+  const auto tras = static_cast<unsigned>(std::countr_zero(resto));  // el punto, o el salto si no hay
+  const bool punto = c[tras] == '.';
+  const unsigned salto = punto ? static_cast<unsigned>(std::countr_zero(resto & (resto - 1))) : tras;
+  // De una a ocho cifras de minutos y a cada lado del punto.
+  const unsigned enteras = tras - coma - 1;
+  const unsigned decimales = punto ? salto - tras - 1 : 0;
+  if (c[coma] != ',' || coma - 1 >= 8 || salto >= 16 || !EsSalto(c[salto]) || enteras - 1 >= 8 ||
+      (punto && decimales - 1 >= 8))
+    return nullptr;
+  const std::uint64_t mantisa =
+      ValorDeCifras(CargarOcho(c + coma + 1), enteras) * decimal_archivo::kPotenciasEnteras[decimales] +
+      ValorDeCifras(CargarOcho(c + tras + 1), decimales);
+  float gasto = 0;
+  if (!decimal_archivo::FloatDeMantisa(mantisa, enteras + decimales, decimales, gasto)) return nullptr;
+  registro.Minutos = static_cast<float>(ValorDeCifras(CargarOcho(c), coma));
+  registro.Gasto = gasto;
+  return c + salto;
 }
 
 // La línea tal como la escribe el programa con las dos horas, la de casi todas:
@@ -88,10 +141,15 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   if (separadores != 0) return nullptr;
   long diaComienzo = 0, diaFin = 0;
   if (!LeerDia(p + 1, dia, diaComienzo) || !LeerDia(p + 23, dia, diaFin)) return nullptr;
-  const auto horaComienzo = LeerHoraArchivo(p + 12);
-  const auto horaFin = LeerHoraArchivo(p + 34);
-  if (!horaComienzo || !horaFin) return nullptr;
+  long horaComienzo = 0, horaFin = 0;
+  if ((HoraMala(CargarOcho(p + 12), horaComienzo) | HoraMala(CargarOcho(p + 34), horaFin)) != 0) return nullptr;
   p += kFechas;
+  if (const char* q = LeerColaDelEscritor(p, fin, registro)) {
+    using std::chrono::seconds;
+    registro.Comienzo = FechaHora{seconds{seconds::rep{diaComienzo} * 86400 + horaComienzo}};
+    registro.Fin = FechaHora{seconds{seconds::rep{diaFin} * 86400 + horaFin}};
+    return q;
+  }
   // Hasta nueve cifras enteras caben en 32 bits: lo demás («12.5», más cifras), por el camino general.
   const char* const cifras = p;
   uint32_t minutos = 0;
@@ -105,15 +163,12 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   float gasto = 0;
   if (!LeerDecimalArchivoEn(++p, fin, gasto)) return nullptr;
   using std::chrono::seconds;
-  registro.Comienzo = FechaHora{seconds{seconds::rep{diaComienzo} * 86400 + *horaComienzo}};
-  registro.Fin = FechaHora{seconds{seconds::rep{diaFin} * 86400 + *horaFin}};
+  registro.Comienzo = FechaHora{seconds{seconds::rep{diaComienzo} * 86400 + horaComienzo}};
+  registro.Fin = FechaHora{seconds{seconds::rep{diaFin} * 86400 + horaFin}};
   registro.Minutos = static_cast<float>(minutos);
   registro.Gasto = gasto;
   return p;
 }
-
-// CR LF, LF o un CR suelto: los tres fines de línea que dejan los editores.
-inline bool EsSalto(char c) { return c == '\n' || c == '\r'; }
 
 // El primer fin de línea de [p, fin), o fin.
 inline const char* BuscarSalto(const char* p, const char* fin) {
