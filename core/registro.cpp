@@ -100,8 +100,7 @@ inline const char* LeerColaDelEscritor(const char* c, const char* fin, RegistroS
   // Se leen a lo sumo 24 bytes desde c.
   if (fin - c < 24) return nullptr;
   // Tres bits de más tras los 16: las tres búsquedas de abajo no pasan del byte 18.
-  const unsigned noCifras =
-      BitsDeBytes(NoCifras(CargarOcho(c))) | (BitsDeBytes(NoCifras(CargarOcho(c + 8))) << 8) | 0x70000u;
+  const unsigned noCifras = NoCifrasEn16(c) | 0x70000u;
   const auto coma = static_cast<unsigned>(std::countr_zero(noCifras));
   const unsigned resto = noCifras & (noCifras - 1);
   const auto tras = static_cast<unsigned>(std::countr_zero(resto));  // el punto, o el salto si no hay

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "cifras.h"
+
 namespace {
 
 TEST(FormatoNumero, PuntoDecimalSinExponenteYLasCifrasJustas) {
@@ -143,6 +145,27 @@ TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
                                    std::max(0, significativas - enteras));
       comparar(std::string(texto, r.ptr));
     }
+  }
+}
+
+// Qué bytes de 16 no son cifras, con SSE2 y de a ocho bytes (el camino de los procesadores sin
+// SSE2, que en x86-64 solo corre aquí): cada valor de byte en cada lugar, y mezclas al azar de
+// cifras, sus vecinos ('/', ':') y bytes con el bit alto.
+TEST(FormatoNumero, LosBytesQueNoSonCifrasSeVenIgualConSse2QueDeAOcho) {
+  const auto esperado = [](const char* p) {
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i) bits |= (p[i] >= '0' && p[i] <= '9' ? 0u : 1u) << i;
+    return bits;
+  };
+  char bytes[16];
+  std::mt19937 azar(16);
+  constexpr char kVecinos[] = "0123456789/:.,\r\n\x80\xB0\xB9\xFF\x00";  // el último, también el cero
+  std::uniform_int_distribution<std::size_t> cual(0, sizeof kVecinos - 1);
+  for (int caso = 0; caso < 20000; ++caso) {
+    for (char& b : bytes) b = kVecinos[cual(azar)];
+    if (caso < 16 * 256) bytes[caso / 256] = static_cast<char>(caso % 256);
+    ASSERT_EQ(NoCifrasEn16(bytes), esperado(bytes)) << caso;
+    ASSERT_EQ(NoCifrasEn16DeAOcho(bytes), esperado(bytes)) << caso;
   }
 }
 
