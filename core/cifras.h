@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 está en todo x86-64, MinGW incluido; en los demás procesadores se lee de a ocho bytes.
-#if defined(__SSE2__) || defined(_M_X64)
+// SSE2 está en todo x86-64, MinGW incluido; en los demás procesadores se lee de a ocho bytes (y
+// también con CRONOTASA_SIN_SSE2, que el árbol de los sanitizadores define para probar ese camino).
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(CRONOTASA_SIN_SSE2)
 #include <emmintrin.h>
 #define CRONOTASA_SSE2 1
 #endif
