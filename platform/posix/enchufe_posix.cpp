@@ -98,10 +98,6 @@ class Cliente final : public QObject {
 }  // namespace
 
 struct OyenteLocal::Datos {
-  QString nombre;
-  std::chrono::milliseconds callado;
-  qsizetype maximo;
-  Atender atender;
   QByteArray ruta;
   int descriptor = -1;
   QSocketNotifier* aviso = nullptr;
@@ -111,7 +107,13 @@ struct OyenteLocal::Datos {
 OyenteLocal::OyenteLocal(const QString& nombre, std::chrono::milliseconds callado, qsizetype maximo, Atender atender,
                          QObject* parent)
     : QObject(parent),
-      d_(new Datos{nombre, callado, maximo, std::move(atender), RutaDe(nombre), -1, nullptr, QString()}) {}
+      nombre_(nombre),
+      callado_(callado),
+      maximo_(maximo),
+      atender_(std::move(atender)),
+      d_(new Datos) {
+  d_->ruta = RutaDe(nombre_);
+}
 
 OyenteLocal::~OyenteLocal() {
   Cerrar();
@@ -163,7 +165,7 @@ bool OyenteLocal::Escuchar() {
       const int cliente = ::accept4(d_->descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (cliente < 0 && errno == EINTR) continue;
       if (cliente < 0) return;  // no hay más (o faltan descriptores: se probará con la próxima)
-      new Cliente(cliente, d_->callado, d_->maximo, d_->atender, this);
+      new Cliente(cliente, callado_, maximo_, atender_, this);
     }
   });
   return true;

@@ -34,7 +34,13 @@ class OyenteLocal final : public QObject {
   QString Ruta() const;
 
  private:
+  // Lo de cada sistema.
   struct Datos;
+
+  QString nombre_;
+  std::chrono::milliseconds callado_;
+  qsizetype maximo_;
+  Atender atender_;
   std::unique_ptr<Datos> d_;
 };
 

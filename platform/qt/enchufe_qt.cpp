@@ -14,33 +14,34 @@ int Restante(const QDeadlineTimer& plazo) { return static_cast<int>(std::max<qin
 }  // namespace
 
 struct OyenteLocal::Datos {
-  QString nombre;
-  std::chrono::milliseconds callado;
-  qsizetype maximo;
-  Atender atender;
   QLocalServer* servidor = nullptr;
 };
 
 OyenteLocal::OyenteLocal(const QString& nombre, std::chrono::milliseconds callado, qsizetype maximo, Atender atender,
                          QObject* parent)
-    : QObject(parent), d_(new Datos{nombre, callado, maximo, std::move(atender), nullptr}) {}
+    : QObject(parent),
+      nombre_(nombre),
+      callado_(callado),
+      maximo_(maximo),
+      atender_(std::move(atender)),
+      d_(new Datos) {}
 
 OyenteLocal::~OyenteLocal() = default;
 
 bool OyenteLocal::Escuchar() {
   d_->servidor = new QLocalServer(this);
   d_->servidor->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(d_->nombre);
-  if (!d_->servidor->listen(d_->nombre)) return false;
+  QLocalServer::removeServer(nombre_);
+  if (!d_->servidor->listen(nombre_)) return false;
   connect(d_->servidor, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* cliente = d_->servidor->nextPendingConnection()) {
       connect(cliente, &QLocalSocket::disconnected, cliente, &QObject::deleteLater);
       const auto leer = [this, cliente] {
         if (!cliente->canReadLine()) {
-          if (cliente->bytesAvailable() > d_->maximo) cliente->disconnectFromServer();
+          if (cliente->bytesAvailable() > maximo_) cliente->disconnectFromServer();
           return;
         }
-        const QByteArray respuesta = d_->atender(cliente->readLine(d_->maximo));
+        const QByteArray respuesta = atender_(cliente->readLine(maximo_));
         if (!respuesta.isEmpty()) {
           cliente->write(respuesta);
           cliente->flush();
@@ -49,7 +50,7 @@ bool OyenteLocal::Escuchar() {
       };
       connect(cliente, &QLocalSocket::readyRead, this, leer);
       if (cliente->bytesAvailable() > 0) leer();
-      QTimer::singleShot(d_->callado, cliente, [cliente] {
+      QTimer::singleShot(callado_, cliente, [cliente] {
         cliente->abort();
         cliente->deleteLater();
       });
