@@ -44,24 +44,27 @@ void MostrarCifra(QLineEdit* caja, const std::string& cifra) {
 
 }  // namespace
 
-ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesion> filas, QObject* parent)
-    : QAbstractTableModel(parent), regional_(regional), filas_(std::move(filas)) {}
+ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesion> primeras,
+                             std::vector<RegistroSesion> siguientes, QObject* parent)
+    : QAbstractTableModel(parent),
+      regional_(regional),
+      primeras_(std::move(primeras)),
+      siguientes_(std::move(siguientes)),
+      filas_(primeras_.size() + siguientes_.size()) {}
 
-int ModeloInforme::rowCount(const QModelIndex& padre) const {
-  return padre.isValid() ? 0 : static_cast<int>(filas_.size());
-}
+int ModeloInforme::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : static_cast<int>(filas_); }
 
 int ModeloInforme::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : kColumnas; }
 
 QModelIndex ModeloInforme::index(int fila, int columna, const QModelIndex& padre) const {
-  const bool dentro = !padre.isValid() && fila >= 0 && columna >= 0 && columna < kColumnas &&
-                      static_cast<std::size_t>(fila) < filas_.size();
+  const bool dentro =
+      !padre.isValid() && fila >= 0 && columna >= 0 && columna < kColumnas && static_cast<std::size_t>(fila) < filas_;
   return dentro ? createIndex(fila, columna) : QModelIndex();
 }
 
 Qt::ItemFlags ModeloInforme::flags(const QModelIndex& indice) const {
   // Las mismas de QAbstractTableModel para una celda de la tabla.
-  if (!indice.isValid() || indice.model() != this || static_cast<std::size_t>(indice.row()) >= filas_.size() ||
+  if (!indice.isValid() || indice.model() != this || static_cast<std::size_t>(indice.row()) >= filas_ ||
       indice.column() >= kColumnas)
     return {};
   return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
@@ -71,7 +74,7 @@ QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
   // Los importes, alineados a la derecha: las cifras quedan una bajo la otra.
   if (rol == Qt::TextAlignmentRole && indice.column() == kGastoTotal) return AlineacionImporte();
   if (rol != Qt::DisplayRole || !indice.isValid() || indice.row() >= rowCount()) return {};
-  const RegistroSesion& fila = filas_[static_cast<std::size_t>(indice.row())];
+  const RegistroSesion& fila = Fila(static_cast<std::size_t>(indice.row()));
   switch (indice.column()) {
     case kComienzo: return Texto(regional_.TextoFechaHora(fila.Comienzo));
     case kFin: return Texto(regional_.TextoFechaHora(fila.Fin));
@@ -172,8 +175,9 @@ void frmInformes::Abrir() {
 void frmInformes::Cargar() {
   CentrarEnSuPantalla(*this);
 
-  lectura_ = LeerRegistros(puertos_.disco, rutaRegistro_);
-  auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), this);
+  LecturaEnDos leido = LeerRegistrosEnDos(puertos_.disco, rutaRegistro_);
+  lectura_ = std::move(leido.lectura);
+  auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), std::move(leido.siguientes), this);
   lectura_.registros.clear();
   hayFilas_ = modelo->rowCount() > 0;
   lvInforme->setModel(modelo);
@@ -186,7 +190,7 @@ void frmInformes::Cargar() {
   }
   lvInforme->scrollToBottom();
 
-  const ResumenGasto resumen = ResumirGastos(modelo->Filas(), puertos_.reloj.Ahora());
+  const ResumenGasto resumen = ResumirGastos(modelo->Primeras(), modelo->Siguientes(), puertos_.reloj.Ahora());
   const Regional& regional = puertos_.regional;
   MostrarCifra(txtGastoDiario, TextoCifra(resumen.curGastoDiario, regional));
   MostrarCifra(txtGastoSemanal, TextoCifra(resumen.curGastoSemanal, regional));
