@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "aparecer.h"
@@ -22,6 +24,9 @@
 namespace {
 
 enum Columna { kComienzo, kFin, kMinutos, kGastoTotal, kColumnas };
+
+// Desde cuántas filas conviene sumar las cifras en otro hilo: menos se suman antes de que arranque.
+constexpr int kFilasParaSumarAparte = 50'000;
 
 // Anchos de las columnas en centésimas de milímetro.
 constexpr int kAnchos[kColumnas] = {3651, 3651, 1296, 1773};
@@ -180,6 +185,19 @@ void frmInformes::Cargar() {
   auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), std::move(leido.siguientes), this);
   lectura_.registros.clear();
   hayFilas_ = modelo->rowCount() > 0;
+
+  // Con muchas filas, las cifras se suman en otro hilo mientras la lista se ordena en este; las
+  // filas ya no cambian.
+  ResumenGasto resumen;
+  auto sumar = [&resumen, modelo, ahora = puertos_.reloj.Ahora()] {
+    resumen = ResumirGastos(modelo->Primeras(), modelo->Siguientes(), ahora);
+  };
+  std::thread suma;
+  try {
+    if (modelo->rowCount() >= kFilasParaSumarAparte) suma = std::thread(sumar);
+  } catch (const std::system_error&) {
+    // Sin lugar para otro hilo: se suman aquí, después.
+  }
   lvInforme->setModel(modelo);
 
   AjustarColumnas();
@@ -190,7 +208,11 @@ void frmInformes::Cargar() {
   }
   lvInforme->scrollToBottom();
 
-  const ResumenGasto resumen = ResumirGastos(modelo->Primeras(), modelo->Siguientes(), puertos_.reloj.Ahora());
+  if (suma.joinable()) {
+    suma.join();
+  } else {
+    sumar();
+  }
   const Regional& regional = puertos_.regional;
   MostrarCifra(txtGastoDiario, TextoCifra(resumen.curGastoDiario, regional));
   MostrarCifra(txtGastoSemanal, TextoCifra(resumen.curGastoSemanal, regional));
