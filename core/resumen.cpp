@@ -36,20 +36,23 @@ CifraGasto* Periodo(ResumenGasto& resumen, FechaHora comienzo, const Limites& li
   return nullptr;
 }
 
-// Lo de todos los días: sumas de enteros sin más.
+// Lo de todos los días: sumas de enteros sin más; falso si una fila no se puede sumar así.
+bool SumarSinDesborde(std::span<const RegistroSesion> filas, const Limites& limites, ResumenGasto& resumen) {
+  for (const RegistroSesion& fila : filas) {
+    const double centavos = static_cast<double>(fila.Gasto) * 100;
+    if (!(std::fabs(centavos) <= kCentavosPorFila)) return false;
+    // Como CentavosMostrados: sumar medio es exacto aquí, y la conversión trunca hacia el cero.
+    const auto enteros = static_cast<std::int64_t>(centavos + std::copysign(0.5, centavos));
+    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) periodo->centavos += enteros;
+    resumen.curGastoTotal.centavos += enteros;
+  }
+  return true;
+}
+
 bool ResumirSinDesborde(std::span<const RegistroSesion> primeras, std::span<const RegistroSesion> siguientes,
                         const Limites& limites, ResumenGasto& resumen) {
   if (primeras.size() > kFilasSinVigilar || siguientes.size() > kFilasSinVigilar - primeras.size()) return false;
-  for (const std::span<const RegistroSesion> filas : {primeras, siguientes}) {
-    for (const RegistroSesion& fila : filas) {
-      const double centavos = static_cast<double>(fila.Gasto) * 100;
-      if (!(std::fabs(centavos) <= kCentavosPorFila)) return false;
-      // Como CentavosMostrados: sumar medio es exacto aquí, y la conversión trunca hacia el cero.
-      const auto enteros = static_cast<std::int64_t>(centavos + std::copysign(0.5, centavos));
-      if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) periodo->centavos += enteros;
-      resumen.curGastoTotal.centavos += enteros;
-    }
-  }
+  if (!SumarSinDesborde(primeras, limites, resumen) || !SumarSinDesborde(siguientes, limites, resumen)) return false;
   for (CifraGasto* cifra :
        {&resumen.curGastoDiario, &resumen.curGastoSemanal, &resumen.curGastoMensual, &resumen.curGastoTotal}) {
     cifra->aproximada = static_cast<double>(cifra->centavos);
