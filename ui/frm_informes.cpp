@@ -201,12 +201,18 @@ void frmInformes::Cargar() {
   lvInforme->setModel(modelo);
 
   AjustarColumnas();
-  // Lo más reciente a la vista, abajo, en el orden del archivo; el teclado sigue desde ahí.
+  // Lo más reciente a la vista, abajo, en el orden del archivo; el teclado sigue desde ahí. La lista
+  // buscaría esa fila entre todas, de a una, para repintar la marca de la fila entera y otra vez al
+  // mostrarse, para llevarla a la vista: con la ventana oculta y la lista ya abajo no hace falta, y
+  // las dos opciones vuelven antes de que se vea (el desplazamiento, en showEvent).
+  lvInforme->setAllColumnsShowFocus(false);
+  lvInforme->setAutoScroll(false);
   if (hayFilas_) {
     lvInforme->selectionModel()->setCurrentIndex(modelo->index(modelo->rowCount() - 1, 0),
                                                  QItemSelectionModel::NoUpdate);
   }
   lvInforme->scrollToBottom();
+  lvInforme->setAllColumnsShowFocus(true);
 
   if (suma.joinable()) {
     suma.join();
@@ -236,6 +242,12 @@ void frmInformes::AjustarColumnas() {
     anchos[kFin] -= sobra / 2;
   }
   for (int columna = 0; columna < kColumnas; ++columna) lvInforme->header()->resizeSection(columna, anchos[columna]);
+}
+
+void frmInformes::showEvent(QShowEvent* evento) {
+  // La lista ya recibió su aparición, sin buscar la fila actual.
+  lvInforme->setAutoScroll(true);
+  QWidget::showEvent(evento);
 }
 
 bool frmInformes::eventFilter(QObject* objeto, QEvent* evento) {

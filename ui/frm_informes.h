@@ -63,6 +63,7 @@ class frmInformes final : public QWidget {
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
 
  private:
   void Cargar();

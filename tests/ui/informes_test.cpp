@@ -567,6 +567,13 @@ void InformesTest::informeLargoSeLeeEntero() {
   };
   QVERIFY2(ultimaTinta(celda) >= celda.right() - 8, qPrintable(QString::number(celda.right() - ultimaTinta(celda))));
   QVERIFY(ultimaTinta(minutos) < minutos.right() - 16);
+
+  // Abierta, la lista marca la fila entera y la vista sigue a la fila actual: Inicio lleva a la primera.
+  QVERIFY(lista->allColumnsShowFocus());
+  QVERIFY(lista->hasAutoScroll());
+  QTest::keyClick(lista, Qt::Key_Home);
+  QCOMPARE(lista->currentIndex().row(), 0);
+  QVERIFY(lista->viewport()->rect().contains(lista->visualRect(m->index(0, 0))));
 }
 
 QTEST_MAIN(InformesTest)
