@@ -192,9 +192,9 @@ void frmInformes::Cargar() {
   auto sumar = [&resumen, modelo, ahora = puertos_.reloj.Ahora()] {
     resumen = ResumirGastos(modelo->Primeras(), modelo->Siguientes(), ahora);
   };
-  std::thread suma;
+  std::jthread suma;  // se espera también si la lista no llegara a ordenarse (una excepción)
   try {
-    if (modelo->rowCount() >= kFilasParaSumarAparte) suma = std::thread(sumar);
+    if (modelo->rowCount() >= kFilasParaSumarAparte) suma = std::jthread(sumar);
   } catch (const std::system_error&) {
     // Sin lugar para otro hilo: se suman aquí, después.
   }
