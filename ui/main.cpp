@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("cronotasa"));
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(IconoDelPrograma());
+  IconoTrasLaPrimeraPintura icono;
   CargarTraduccionesDeQt(aplicacion);
 
   // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.
@@ -44,6 +44,7 @@ int main(int argc, char* argv[]) {
 
   EstadoSesion estado;
   frmMain ventana(estado);
+  icono.Esperar(ventana);
   QObject::connect(&copia, &CopiaUnicaQt::MostrarPedido, &ventana, &frmMain::TraerPorOtraCopia);
 
   ProgresoQt progreso(&ventana);
