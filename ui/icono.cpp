@@ -2,7 +2,6 @@
 #include "icono.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -115,34 +114,6 @@ QImage LeerImagen(const QString& ruta, const char* formato) {
 }
 
 QIcon IconoDelPrograma() { return IconoDeArchivos(QStringLiteral(":/iconos/cronotasa-%1.png"), {16, 32, 48, 256}); }
-
-IconoTrasLaPrimeraPintura::IconoTrasLaPrimeraPintura() { qApp->installEventFilter(this); }
-
-IconoTrasLaPrimeraPintura::~IconoTrasLaPrimeraPintura() {
-  if (!puesto_) qApp->removeEventFilter(this);
-}
-
-void IconoTrasLaPrimeraPintura::Esperar(QWidget& principal) { principal_ = &principal; }
-
-bool IconoTrasLaPrimeraPintura::eventFilter(QObject* objeto, QEvent* evento) {
-  if (puesto_ || !objeto->isWidgetType()) return false;
-  if (evento->type() == QEvent::Paint && objeto == principal_) {
-    // Diferido: la pintura que empieza se manda al servidor antes de que el bucle atienda esto.
-    if (!pedido_) QMetaObject::invokeMethod(this, &IconoTrasLaPrimeraPintura::Poner, Qt::QueuedConnection);
-    pedido_ = true;
-  } else if (evento->type() == QEvent::Show && objeto != principal_ && static_cast<QWidget*>(objeto)->isWindow()) {
-    // Ya creada y todavía sin mostrar: el gestor de ventanas la ve aparecer con el dibujo.
-    Poner();
-  }
-  return false;
-}
-
-void IconoTrasLaPrimeraPintura::Poner() {
-  if (puesto_) return;
-  puesto_ = true;
-  qApp->removeEventFilter(this);
-  QApplication::setWindowIcon(IconoDelPrograma());
-}
 
 QIcon IconoDeLaBandeja(bool conectado) {
   return IconoDeArchivos(conectado ? QStringLiteral(":/iconos/cronotasa-conectado-%1.png")

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "primera_pintura.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include <utility>
+
+PrimeraPintura::PrimeraPintura() { qApp->installEventFilter(this); }
+
+PrimeraPintura::~PrimeraPintura() {
+  if (escuchando_) qApp->removeEventFilter(this);
+}
+
+void PrimeraPintura::Esperar(QWidget& principal) { principal_ = &principal; }
+
+void PrimeraPintura::Despues(std::function<void()> tarea) {
+  if (pintada_) {
+    tarea();
+    return;
+  }
+  despues_.push_back(std::move(tarea));
+}
+
+void PrimeraPintura::AntesDeVerOtra(std::function<void()> tarea) {
+  if (pintada_) {
+    tarea();
+    return;
+  }
+  antesDeVer_.push_back(std::move(tarea));
+}
+
+bool PrimeraPintura::eventFilter(QObject* objeto, QEvent* evento) {
+  if (!objeto->isWidgetType()) return false;
+  if (evento->type() == QEvent::Paint && objeto == principal_) {
+    // Diferido: la pintura que empieza se manda al servidor antes de que el bucle atienda esto.
+    if (!pedida_) QMetaObject::invokeMethod(this, &PrimeraPintura::Hacer, Qt::QueuedConnection);
+    pedida_ = true;
+  } else if (evento->type() == QEvent::Show && objeto != principal_ && static_cast<QWidget*>(objeto)->isWindow()) {
+    HacerAntesDeVer();
+  }
+  return false;
+}
+
+void PrimeraPintura::HacerAntesDeVer() {
+  // Se sacan antes de hacerlas: una tarea puede mostrar otra ventana.
+  const auto tareas = std::exchange(antesDeVer_, {});
+  for (const auto& tarea : tareas) tarea();
+}
+
+void PrimeraPintura::Hacer() {
+  pintada_ = true;
+  escuchando_ = false;
+  qApp->removeEventFilter(this);
+  HacerAntesDeVer();
+  const auto tareas = std::exchange(despues_, {});
+  for (const auto& tarea : tareas) tarea();
+}
