@@ -6,6 +6,18 @@
 
 #include <utility>
 
+namespace {
+
+// Una ventana que el gestor de ventanas muestra como tal, con su dibujo: no un menú, un tooltip ni
+// una que lo saltea (la del ícono del área de notificación de X11, que aparece antes que la principal).
+bool VeLaElGestor(const QWidget& ventana) {
+  if (!ventana.isWindow() || ventana.windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
+  const Qt::WindowType tipo = ventana.windowType();
+  return tipo != Qt::Popup && tipo != Qt::ToolTip;
+}
+
+}  // namespace
+
 PrimeraPintura::PrimeraPintura() { qApp->installEventFilter(this); }
 
 PrimeraPintura::~PrimeraPintura() {
@@ -36,7 +48,7 @@ bool PrimeraPintura::eventFilter(QObject* objeto, QEvent* evento) {
     // Diferido: la pintura que empieza se manda al servidor antes de que el bucle atienda esto.
     if (!pedida_) QMetaObject::invokeMethod(this, &PrimeraPintura::Hacer, Qt::QueuedConnection);
     pedida_ = true;
-  } else if (evento->type() == QEvent::Show && objeto != principal_ && static_cast<QWidget*>(objeto)->isWindow()) {
+  } else if (evento->type() == QEvent::Show && objeto != principal_ && VeLaElGestor(*static_cast<QWidget*>(objeto))) {
     HacerAntesDeVer();
   }
   return false;

@@ -19,8 +19,9 @@ class PrimeraPintura final : public QObject {
   void Esperar(QWidget& principal);
   // Después de esa pintura, ya mandada al servidor de ventanas.
   void Despues(std::function<void()> tarea);
-  // Lo mismo, o antes si otra ventana aparece primero (una pregunta del arranque, un aviso): en el
-  // momento en que se muestra, ya creada y antes de que se vea.
+  // Lo mismo, o antes si otra ventana del gestor de ventanas aparece primero (una pregunta del
+  // arranque, un aviso; no un menú ni el ícono del área de notificación): en el momento en que se
+  // muestra, ya creada y antes de que se vea.
   void AntesDeVerOtra(std::function<void()> tarea);
   bool Pintada() const { return pintada_; }
 

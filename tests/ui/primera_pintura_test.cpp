@@ -88,9 +88,19 @@ void PrimeraPinturaTest::otraVentanaPrimeroRecibeLoSuyoAlMostrarse() {
     visibleAlHacerla = pregunta.windowHandle() && pregunta.windowHandle()->isVisible();
   });
   primera.Despues([&] { ++despues; });
-  // Los hijos que se muestran no son ventanas: no cuentan.
+  // Los hijos que se muestran no son ventanas, y un menú, un tooltip o la ventana del ícono del área
+  // de notificación de X11 (que saltea al gestor de ventanas) no llevan dibujo: no cuentan.
   QLabel hijo(QStringLiteral("hijo"), &ventana);
   hijo.show();
+  QWidget menu(nullptr, Qt::Popup);
+  menu.resize(20, 20);
+  menu.show();
+  menu.hide();
+  QWidget consejo(nullptr, Qt::ToolTip);
+  consejo.show();
+  consejo.hide();
+  QWidget bandeja(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+  bandeja.show();
   QCOMPARE(antesDeVer, 0);
   pregunta.show();
   QCOMPARE(antesDeVer, 1);
