@@ -32,9 +32,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("cronotasa"));
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);
-  // El dibujo de las ventanas y el bus del sistema, después de que la principal se vio.
+  QApplication::setWindowIcon(IconoDelPrograma());
+  // El bus del sistema, después de que la ventana principal se vio.
   PrimeraPintura primera;
-  primera.AntesDeVerOtra([] { QApplication::setWindowIcon(IconoDelPrograma()); });
   CargarTraduccionesDeQt(aplicacion);
 
   // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.

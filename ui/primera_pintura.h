@@ -19,10 +19,6 @@ class PrimeraPintura final : public QObject {
   void Esperar(QWidget& principal);
   // Después de esa pintura, ya mandada al servidor de ventanas.
   void Despues(std::function<void()> tarea);
-  // Lo mismo, o antes si otra ventana del gestor de ventanas aparece primero (una pregunta del
-  // arranque, un aviso; no un menú ni el ícono del área de notificación): en el momento en que se
-  // muestra, ya creada y antes de que se vea.
-  void AntesDeVerOtra(std::function<void()> tarea);
   bool Pintada() const { return pintada_; }
 
  protected:
@@ -30,11 +26,9 @@ class PrimeraPintura final : public QObject {
 
  private:
   void Hacer();
-  void HacerAntesDeVer();
 
   QPointer<QWidget> principal_;
   std::vector<std::function<void()>> despues_;
-  std::vector<std::function<void()>> antesDeVer_;
   bool pedida_ = false;
   bool pintada_ = false;
   bool escuchando_ = true;

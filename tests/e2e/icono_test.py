@@ -1,10 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 '''El dibujo del programa en sus ventanas, visto desde afuera como lo ve el gestor de ventanas
-(_NET_WM_ICON): la ventana principal lo recibe después de su primera pintura, y tiene que llegar,
-en sus cuatro tamaños y con los píxeles de sus archivos, con área de notificación (ventana de
-herramienta) y sin ella (en la barra de tareas); una pregunta del arranque, que aparece antes que
-la ventana principal, ya lo tiene cuando se la ve.'''
+(_NET_WM_ICON): la ventana principal lo tiene en sus cuatro tamaños y con los píxeles de sus
+archivos, con área de notificación (ventana de herramienta) y sin ella (en la barra de tareas); y
+una pregunta del arranque, que aparece antes que la ventana principal, ya cuando se la ve.'''
 
 import os
 import struct
@@ -161,7 +160,7 @@ class IconoTest(EndToEndTest):
             programa.application()
             pasos.pregunta_de_precio(programa, textos.PREGUNTA_ALTA)
             [cuadro] = wait_for(lambda: programa.x_windows('Configurando'), 10, 'la pregunta en el servidor X')
-            # Sin esperar: se puso antes de que el cuadro apareciera.
+            # Sin esperar: lo tiene desde que aparece.
             icono = icono_de_la_ventana(escritorio, cuadro)
             self.assertIsNotNone(icono, 'la pregunta apareció sin el icono del programa')
             self.assertEqual(tamanos(icono), [(lado, lado) for lado in LADOS])

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Lo que el arranque deja para después de la primera pintura de la ventana principal (el dibujo de
-// las ventanas, el bus del sistema): que llegue, una sola vez, y nunca tarde para quien lo necesita
-// antes (una pregunta que aparece primero, un marcado pedido enseguida).
+// Lo que el arranque deja para después de la primera pintura de la ventana principal (el bus del
+// sistema): que llegue, una sola vez, después de esa pintura y no por la de otra ventana, y nunca
+// tarde para quien lo necesita antes (un marcado pedido enseguida).
 
 #include "primera_pintura.h"
 
@@ -38,7 +38,7 @@ class PrimeraPinturaTest : public QObject {
 
  private slots:
   void lasTareasCorrenDespuesDeLaPrimeraPinturaUnaVez();
-  void otraVentanaPrimeroRecibeLoSuyoAlMostrarse();
+  void otraVentanaNoLasAdelanta();
   void loQueSeAgregaDespuesCorreEnseguida();
   void elMarcadoSeCreaAlUsarloSiNadieLoCreoAntes();
 };
@@ -47,14 +47,13 @@ void PrimeraPinturaTest::lasTareasCorrenDespuesDeLaPrimeraPinturaUnaVez() {
   PrimeraPintura primera;
   Ventana ventana;
   bool hecha = false;
-  int despues = 0, antesDeVer = 0;
+  int despues = 0;
   ventana.hecha = &hecha;
   primera.Esperar(ventana);
   primera.Despues([&] {
     hecha = true;
     ++despues;
   });
-  primera.AntesDeVerOtra([&] { ++antesDeVer; });
   QCoreApplication::processEvents();
   QCOMPARE(despues, 0);  // sin pintura todavía, nada
   ventana.resize(100, 60);
@@ -63,7 +62,6 @@ void PrimeraPinturaTest::lasTareasCorrenDespuesDeLaPrimeraPinturaUnaVez() {
   QTRY_COMPARE(despues, 1);
   QVERIFY(ventana.pinturas >= 1);
   QVERIFY(!ventana.hechaAlPintar);
-  QCOMPARE(antesDeVer, 1);
   QVERIFY(primera.Pintada());
   // Otras pinturas y otras ventanas no las repiten.
   ventana.repaint();
@@ -72,45 +70,26 @@ void PrimeraPinturaTest::lasTareasCorrenDespuesDeLaPrimeraPinturaUnaVez() {
   QVERIFY(QTest::qWaitForWindowExposed(&otra));
   QCoreApplication::processEvents();
   QCOMPARE(despues, 1);
-  QCOMPARE(antesDeVer, 1);
 }
 
-void PrimeraPinturaTest::otraVentanaPrimeroRecibeLoSuyoAlMostrarse() {
+void PrimeraPinturaTest::otraVentanaNoLasAdelanta() {
   PrimeraPintura primera;
   Ventana ventana;
   primera.Esperar(ventana);
-  QLabel pregunta(QStringLiteral("¿Precio?"));
-  bool visibleAlHacerla = true;
-  int antesDeVer = 0, despues = 0;
-  primera.AntesDeVerOtra([&] {
-    ++antesDeVer;
-    // Ya creada y sin mostrar: el dibujo llega antes de que el gestor de ventanas la vea.
-    visibleAlHacerla = pregunta.windowHandle() && pregunta.windowHandle()->isVisible();
-  });
+  int despues = 0;
   primera.Despues([&] { ++despues; });
-  // Los hijos que se muestran no son ventanas, y un menú, un tooltip o la ventana del ícono del área
-  // de notificación de X11 (que saltea al gestor de ventanas) no llevan dibujo: no cuentan.
-  QLabel hijo(QStringLiteral("hijo"), &ventana);
-  hijo.show();
-  QWidget menu(nullptr, Qt::Popup);
-  menu.resize(20, 20);
-  menu.show();
-  menu.hide();
-  QWidget consejo(nullptr, Qt::ToolTip);
-  consejo.show();
-  consejo.hide();
-  QWidget bandeja(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-  bandeja.show();
-  QCOMPARE(antesDeVer, 0);
+  // Una pregunta del arranque aparece y se pinta antes que la principal: no cuenta.
+  Ventana pregunta;
+  pregunta.resize(80, 40);
   pregunta.show();
-  QCOMPARE(antesDeVer, 1);
-  QVERIFY(!visibleAlHacerla);
-  QCOMPARE(despues, 0);  // lo demás espera a la principal
+  QVERIFY(QTest::qWaitForWindowExposed(&pregunta));
+  QTRY_VERIFY(pregunta.pinturas >= 1);
+  QCoreApplication::processEvents();
+  QCOMPARE(despues, 0);
   pregunta.hide();
   ventana.show();
   QVERIFY(QTest::qWaitForWindowExposed(&ventana));
   QTRY_COMPARE(despues, 1);
-  QCOMPARE(antesDeVer, 1);
 }
 
 void PrimeraPinturaTest::loQueSeAgregaDespuesCorreEnseguida() {
@@ -122,8 +101,7 @@ void PrimeraPinturaTest::loQueSeAgregaDespuesCorreEnseguida() {
   QTRY_VERIFY(primera.Pintada());
   int hechas = 0;
   primera.Despues([&] { ++hechas; });
-  primera.AntesDeVerOtra([&] { ++hechas; });
-  QCOMPARE(hechas, 2);
+  QCOMPARE(hechas, 1);
 }
 
 void PrimeraPinturaTest::elMarcadoSeCreaAlUsarloSiNadieLoCreoAntes() {
