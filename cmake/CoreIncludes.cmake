@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The core must build from the standard library alone: every <header> it includes must be a
-# standard C++ header (or the compiler's SSE2 intrinsics), every "header" one of its own.
+# standard C++ header, every "header" one of its own.
 set(CRONOTASA_STD_HEADERS
   algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv chrono cinttypes
   climits clocale cmath compare concepts cstddef cstdint cstdio cstdlib cstring ctime deque
@@ -8,10 +8,7 @@ set(CRONOTASA_STD_HEADERS
   istream iterator limits list locale map memory memory_resource new numbers numeric optional
   ostream queue random ranges ratio regex set source_location span sstream stdexcept
   string string_view system_error thread tuple type_traits typeinfo unordered_map unordered_set utility
-  variant vector version
-  # Del compilador, no de otra biblioteca: core/cifras.h lo incluye solo donde hay SSE2, con un
-  # camino de a ocho bytes para los demás procesadores.
-  emmintrin.h)
+  variant vector version)
 
 function(cronotasa_check_core_includes core_dir)
   file(GLOB_RECURSE sources "${core_dir}/*.h" "${core_dir}/*.cpp")

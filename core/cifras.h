@@ -8,13 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 está en todo x86-64, MinGW incluido; en los demás procesadores se lee de a ocho bytes (y
-// también con CRONOTASA_SIN_SSE2, que el árbol de los sanitizadores define para probar ese camino).
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(CRONOTASA_SIN_SSE2)
-#include <emmintrin.h>
-#define CRONOTASA_SSE2 1
-#endif
-
 // Los ocho bytes desde p, el primero en el byte bajo.
 inline std::uint64_t CargarOcho(const char* p) {
   std::uint64_t x = 0;
@@ -56,18 +49,6 @@ inline std::uint64_t ValorDeCifras(std::uint64_t x, unsigned n) {
 }
 
 // Un bit por cada uno de los 16 bytes desde p que no es una cifra, el del primero en el bit 0.
-inline unsigned NoCifrasEn16DeAOcho(const char* p) {
-  return BitsDeBytes(NoCifras(CargarOcho(p))) | (BitsDeBytes(NoCifras(CargarOcho(p + 8))) << 8);
-}
-
-// Lo mismo, con SSE2 donde lo hay: una carga y cuatro instrucciones.
 inline unsigned NoCifrasEn16(const char* p) {
-#ifdef CRONOTASA_SSE2
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i menos = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-  const __m128i cifras = _mm_cmpeq_epi8(_mm_min_epu8(menos, _mm_set1_epi8(9)), menos);
-  return ~static_cast<unsigned>(_mm_movemask_epi8(cifras)) & 0xFFFFu;
-#else
-  return NoCifrasEn16DeAOcho(p);
-#endif
+  return BitsDeBytes(NoCifras(CargarOcho(p))) | (BitsDeBytes(NoCifras(CargarOcho(p + 8))) << 8);
 }

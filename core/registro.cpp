@@ -58,8 +58,6 @@ std::optional<RegistroSesion> LeerLineaGeneral(std::string_view linea) {
 // CR LF, LF o un CR suelto: los tres fines de línea que dejan los editores.
 inline bool EsSalto(char c) { return c == '\n' || c == '\r'; }
 
-// Con kCifrasVistas, las dos cifras del día ya se comprobaron.
-template <bool kCifrasVistas>
 inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
   const std::uint64_t mes = CargarOcho(p);
   if (mes != ultimo.mes) {
@@ -71,23 +69,19 @@ inline bool LeerDia(const char* p, DiaLeido& ultimo, long& dias) {
   const unsigned decena = static_cast<unsigned char>(p[8]) - unsigned{'0'};
   const unsigned unidad = static_cast<unsigned char>(p[9]) - unsigned{'0'};
   const unsigned dia = decena * 10 + unidad;
-  if (kCifrasVistas ? dia - 1 >= ultimo.dias : (decena > 9) | (unidad > 9) | (dia - 1 >= ultimo.dias)) return false;
+  if ((decena > 9) | (unidad > 9) | (dia - 1 >= ultimo.dias)) return false;
   dias = ultimo.primero + static_cast<long>(dia) - 1;
   return true;
 }
 
 // Los bits que no son cero si los ocho bytes no son una hora "hh:mm:ss" de un día; si lo son, sus
 // segundos desde la medianoche en `segundos`. Como LeerHoraArchivo, sin una rama por condición: las
-// dos horas de una línea se comprueban juntas. Con kCifrasVistas, las cifras y los ':' ya se
-// comprobaron y solo falta ver que la hora no pase de 23 ni los minutos y segundos de 59.
-template <bool kCifrasVistas>
+// dos horas de una línea se comprueban juntas.
 inline std::uint64_t HoraMala(std::uint64_t x, long& segundos) {
   constexpr std::uint64_t kAltas = 0xF0F000F0F000F0F0;
   constexpr std::uint64_t kCeros = 0x3030003030003030;
-  const std::uint64_t forma = kCifrasVistas
-                                  ? 0
-                                  : ((x & 0x0000FF0000FF0000) ^ 0x00003A00003A0000) | ((x & kAltas) ^ kCeros) |
-                                        (((x + 0x0606000606000606) & kAltas) ^ kCeros);
+  const std::uint64_t forma = ((x & 0x0000FF0000FF0000) ^ 0x00003A00003A0000) | ((x & kAltas) ^ kCeros) |
+                              (((x + 0x0606000606000606) & kAltas) ^ kCeros);
   const std::uint64_t cifras = x & 0x0F0F000F0F000F0F;
   const std::uint64_t pares = cifras * 10 + (cifras >> 8);  // en el primer byte de cada par, su valor
   // Cada valor es de 0 a 99: sumarle 128 menos su tope le prende el bit alto solo si lo pasa.
@@ -98,34 +92,11 @@ inline std::uint64_t HoraMala(std::uint64_t x, long& segundos) {
 }
 
 // El día y la hora de las dos fechas de la línea del escritor, en días desde 1970 y segundos.
-template <bool kCifrasVistas>
 inline bool LeerLasFechas(const char* p, DiaLeido& dia, long& diaComienzo, long& diaFin, long& horaComienzo,
                           long& horaFin) {
-  return LeerDia<kCifrasVistas>(p + 1, dia, diaComienzo) && LeerDia<kCifrasVistas>(p + 23, dia, diaFin) &&
-         (HoraMala<kCifrasVistas>(CargarOcho(p + 12), horaComienzo) |
-          HoraMala<kCifrasVistas>(CargarOcho(p + 34), horaFin)) == 0;
+  return LeerDia(p + 1, dia, diaComienzo) && LeerDia(p + 23, dia, diaFin) &&
+         (HoraMala(CargarOcho(p + 12), horaComienzo) | HoraMala(CargarOcho(p + 34), horaFin)) == 0;
 }
-
-#ifdef CRONOTASA_SSE2
-// Si los 44 bytes de las dos fechas tienen cada cifra y cada separador en su lugar, en tres cargas
-// de 16 bytes: lo mismo que comprueban juntas las cuentas de a ocho bytes del otro camino (el año y
-// el mes los vuelve a mirar LeerMesArchivo cuando cambian). Lee 48 bytes desde p.
-inline bool FormaDeLasFechas(const char* p) {
-  // '0' donde va una cifra, '?' en los bytes que siguen a las fechas.
-  alignas(16) static constexpr char kPlantilla[49] = "#0000-00-00 00:00:00#,#0000-00-00 00:00:00#,????";
-  const auto bien = [p](int desde) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + desde));
-    const __m128i plantilla = _mm_load_si128(reinterpret_cast<const __m128i*>(kPlantilla + desde));
-    const __m128i menos = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const __m128i esCifra = _mm_cmpeq_epi8(_mm_min_epu8(menos, _mm_set1_epi8(9)), menos);
-    const __m128i vaCifra = _mm_cmpeq_epi8(plantilla, _mm_set1_epi8('0'));
-    const __m128i libre = _mm_cmpeq_epi8(plantilla, _mm_set1_epi8('?'));
-    return _mm_or_si128(
-        _mm_or_si128(_mm_and_si128(vaCifra, esCifra), _mm_andnot_si128(vaCifra, _mm_cmpeq_epi8(x, plantilla))), libre);
-  };
-  return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(bien(0), bien(16)), bien(32))) == 0xFFFF;
-}
-#endif
 
 // "minutos,gasto" y su fin de línea tal como los escribe el programa, desde c: dónde están la coma,
 // el punto y el salto sale de una máscara de los 16 bytes que no son cifras, sin recorrer las cifras
@@ -167,12 +138,6 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
   constexpr std::ptrdiff_t kFechas = 44;
   if (fin - p < kFechas + 1) return nullptr;
   long diaComienzo = 0, diaFin = 0, horaComienzo = 0, horaFin = 0;
-#ifdef CRONOTASA_SSE2
-  if (fin - p >= 48) {
-    if (!FormaDeLasFechas(p) || !LeerLasFechas<true>(p, dia, diaComienzo, diaFin, horaComienzo, horaFin))
-      return nullptr;
-  } else
-#endif
   {
     // Los doce separadores en seis grupos de ocho bytes, cada uno con su máscara.
     const std::uint64_t separadores = ((CargarOcho(p) & 0x0000FF00000000FF) ^ 0x00002D0000000023) |
@@ -181,7 +146,7 @@ const char* LeerFormaDelEscritor(const char* p, const char* fin, RegistroSesion&
                                       ((CargarOcho(p + 24) & 0x00FF0000FF000000) ^ 0x002D00002D000000) |
                                       ((CargarOcho(p + 32) & 0x000000000000FF00) ^ 0x0000000000002000) |
                                       ((CargarOcho(p + 36) & 0xFFFF000000000000) ^ 0x2C23000000000000);
-    if (separadores != 0 || !LeerLasFechas<false>(p, dia, diaComienzo, diaFin, horaComienzo, horaFin)) return nullptr;
+    if (separadores != 0 || !LeerLasFechas(p, dia, diaComienzo, diaFin, horaComienzo, horaFin)) return nullptr;
   }
   p += kFechas;
   if (const char* q = LeerColaDelEscritor(p, fin, registro)) {

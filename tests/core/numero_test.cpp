@@ -148,10 +148,9 @@ TEST(FormatoNumero, ElAtajoDecimalDaLoMismoQueFromChars) {
   }
 }
 
-// Qué bytes de 16 no son cifras, con SSE2 y de a ocho bytes (el camino de los procesadores sin
-// SSE2, que en x86-64 solo corre aquí): cada valor de byte en cada lugar, y mezclas al azar de
-// cifras, sus vecinos ('/', ':') y bytes con el bit alto.
-TEST(FormatoNumero, LosBytesQueNoSonCifrasSeVenIgualConSse2QueDeAOcho) {
+// Qué bytes de 16 no son cifras, leídos de a ocho: cada valor de byte en cada lugar, y mezclas al
+// azar de cifras, sus vecinos ('/', ':') y bytes con el bit alto.
+TEST(FormatoNumero, LosBytesQueNoSonCifrasSeVenEnSuBit) {
   const auto esperado = [](const char* p) {
     unsigned bits = 0;
     for (unsigned i = 0; i < 16; ++i) bits |= (p[i] >= '0' && p[i] <= '9' ? 0u : 1u) << i;
@@ -165,7 +164,6 @@ TEST(FormatoNumero, LosBytesQueNoSonCifrasSeVenIgualConSse2QueDeAOcho) {
     for (char& b : bytes) b = kVecinos[cual(azar)];
     if (caso < 16 * 256) bytes[caso / 256] = static_cast<char>(caso % 256);
     ASSERT_EQ(NoCifrasEn16(bytes), esperado(bytes)) << caso;
-    ASSERT_EQ(NoCifrasEn16DeAOcho(bytes), esperado(bytes)) << caso;
   }
 }
 
