@@ -121,8 +121,9 @@ struct Ventana {
 // Atiende eventos durante `segundos` y cuenta lo que gastó todo el proceso.
 Ventana Medir(int segundos, const int& pulsos) {
   const int pulsosAntes = pulsos;
-  const double cpu = CpuMs();
+  // La cuenta de despertares primero: leer /proc cuesta más que varios pulsos y no es de la ventana.
   const auto despertares = Despertares();
+  const double cpu = CpuMs();
   QElapsedTimer reloj;
   reloj.start();
   Esperar(segundos * 1000);
