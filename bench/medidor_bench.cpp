@@ -121,8 +121,9 @@ struct Ventana {
 // Atiende eventos durante `segundos` y cuenta lo que gastó todo el proceso.
 Ventana Medir(int segundos, const int& pulsos) {
   const int pulsosAntes = pulsos;
-  const double cpu = CpuMs();
+  // La cuenta de despertares primero: leer /proc cuesta más que varios pulsos y no es de la ventana.
   const auto despertares = Despertares();
+  const double cpu = CpuMs();
   QElapsedTimer reloj;
   reloj.start();
   Esperar(segundos * 1000);
@@ -157,6 +158,12 @@ class DentroDelPulso final : public QObject {
   }
   double totalMs = 0;
   int pulsos = 0;
+
+  // Sin el filtro ni la conexión: lo que se mida después no paga los dos relojes de hilo por pulso.
+  void Soltar(QTimer& tmrTiempo) {
+    tmrTiempo.removeEventFilter(this);
+    disconnect(&tmrTiempo, nullptr, this, nullptr);
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* evento) override {
@@ -239,7 +246,12 @@ int main(int argc, char** argv) {
   QTest::mouseClick(etiqueta("lblControlMin"), Qt::LeftButton);
   Esperar(1500);
   if (ventana.isVisible()) return Fallar("la ventana no se ocultó");
-  const Ventana oculta = Medir(extra, dentro.pulsos);
+  // Como el piso: con un contador de pulsos y nada más de la medición.
+  dentro.Soltar(ventana.Temporizador());
+  int pulsosOculta = 0;
+  const auto contar = QObject::connect(&ventana.Temporizador(), &QTimer::timeout, [&pulsosOculta] { ++pulsosOculta; });
+  const Ventana oculta = Medir(extra, pulsosOculta);
+  QObject::disconnect(contar);
 
   ventana.Mostrar();
   Esperar(500);

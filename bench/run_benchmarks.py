@@ -342,7 +342,8 @@ def main():
         solo = args.solo.split(',') if args.solo else ('lector', 'informe', 'medidor', 'arranque')
         r = reader(args.build, reps, min_time, env) if 'lector' in solo else None
         summary, memory = report(args.build, 3 if not quick else 2, min_time, env, quick) if 'informe' in solo else (None, None)
-        tick = meter(args.build, 10 if quick else 60, 5 if quick else 15,
+        # Oculta y el piso, 30 s cada una: con 15 pulsos el cociente entre ellas variaba más que el 20 % que se mide.
+        tick = meter(args.build, 10 if quick else 60, 5 if quick else 30,
                      quiet_env(os.path.join(work, 'home-meter'))) if 'medidor' in solo else None
         fp = footprint(args.build, 3 if quick else 7, os.path.join(work, 'footprint')) if 'arranque' in solo else None
     finally:

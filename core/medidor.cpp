@@ -1,19 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medidor.h"
 
+#include <array>
+#include <charconv>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "estado.h"
 #include "puertos.h"
 
 namespace {
 
-std::string DosCifras(int32_t valor) { return valor < 10 ? "0" + std::to_string(valor) : std::to_string(valor); }
+// "00", "5" o "12" horas, y los minutos y segundos con dos cifras. El pulso lo escribe cada segundo
+// (dos veces, en el tiempo y en el tooltip): en un búfer, sin las copias de to_string y las sumas.
+class HoraMedida {
+ public:
+  explicit HoraMedida(const EstadoSesion& estado) {
+    if (estado.intHoras == 0) {
+      Letra('0');
+      Letra('0');
+    } else {
+      Numero(estado.intHoras);
+    }
+    Letra(':');
+    DosCifras(estado.intMinutos);
+    Letra(':');
+    DosCifras(estado.intSegundos);
+  }
+  std::string_view Texto() const { return {letras_.data(), largo_}; }
 
-std::string HorasMinutosSegundos(const EstadoSesion& estado) {
-  const std::string h = estado.intHoras == 0 ? "00" : std::to_string(estado.intHoras);
-  return h + ":" + DosCifras(estado.intMinutos) + ":" + DosCifras(estado.intSegundos);
+ private:
+  void Letra(char c) { letras_[largo_++] = c; }
+  void Numero(int32_t valor) {
+    largo_ = static_cast<std::size_t>(
+        std::to_chars(letras_.data() + largo_, letras_.data() + letras_.size(), valor).ptr - letras_.data());
+  }
+  void DosCifras(int32_t valor) {
+    if (valor < 10) Letra('0');
+    Numero(valor);
+  }
+
+  // Lo más largo: dos veces "0" y el menor int32_t, y las horas, con sus dos ":".
+  std::array<char, 40> letras_{};
+  std::size_t largo_ = 0;
+};
+
+// Con una sola reserva de memoria.
+std::string Unir(std::string_view a, std::string_view b) {
+  std::string texto;
+  texto.reserve(a.size() + b.size());
+  texto.append(a);
+  texto.append(b);
+  return texto;
 }
+
+constexpr std::string_view kConectado = "Conectado durante:";
+constexpr std::string_view kGastado = "Gastado hasta el momento:$";
+constexpr std::string_view kTitulo = "Cronotasa - ";
 
 }  // namespace
 
@@ -36,10 +80,10 @@ void ClasificarMinutos(EstadoSesion& estado) {
   }
 }
 
-std::string TextoTiempo(const EstadoSesion& estado) { return "Conectado durante:" + HorasMinutosSegundos(estado); }
+std::string TextoTiempo(const EstadoSesion& estado) { return Unir(kConectado, HoraMedida(estado).Texto()); }
 
 std::string TextoGasto(const EstadoSesion& estado, const Regional& regional) {
-  return "Gastado hasta el momento:$" + regional.TextoImporte(estado.sngGasto);
+  return Unir(kGastado, regional.TextoImporte(estado.sngGasto));
 }
 
 TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int64_t segundos) {
@@ -50,7 +94,7 @@ TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int
   estado.intMinutos = static_cast<int32_t>(minutos % 60);
   estado.intHoras = static_cast<int32_t>(int64_t{estado.intHoras} + minutos / 60);
 
-  const std::string reloj = HorasMinutosSegundos(estado);
+  const HoraMedida reloj(estado);
 
   // Se cobran solo los minutos completos, recalculados desde los contadores en cada pulso.
   estado.lngMinutosCobrados = estado.intHoras * 60 + estado.intMinutos;
@@ -61,12 +105,12 @@ TextosMedidor AvanzarMedidor(EstadoSesion& estado, const Regional& regional, int
   estado.sngGasto = static_cast<float>(estado.lngMinutosBaja == 0 ? alta : alta + baja);
 
   TextosMedidor textos;
-  textos.tiempo = TextoTiempo(estado);
+  textos.tiempo = Unir(kConectado, reloj.Texto());
   textos.gasto = TextoGasto(estado, regional);
 
   estado.intTurno += 1;
   if (estado.intTurno > 2) estado.intTurno = 1;
-  textos.tooltip = estado.intTurno == 1 ? "Cronotasa - " + textos.gasto : "Cronotasa - " + reloj;
+  textos.tooltip = Unir(kTitulo, estado.intTurno == 1 ? std::string_view(textos.gasto) : reloj.Texto());
   return textos;
 }
 

@@ -70,6 +70,37 @@ TEST(Medidor, ElTooltipAlternaEmpezandoPorElGasto) {
   EXPECT_EQ(AvanzarMedidor(estado, regional).tooltip, "Cronotasa - 00:12:07");
 }
 
+// El reloj se escribe en un búfer propio: las horas de una cifra sin cero delante, las de muchas
+// cifras enteras (hasta el máximo de su campo), y el mismo reloj en el tooltip que en la ventana.
+TEST(Medidor, ElRelojDeLaVentanaYDelTooltipEnTodoElRangoDeLasHoras) {
+  struct Caso {
+    int32_t horas, minutos, segundos;
+    const char* reloj;
+  };
+  const Caso casos[] = {{0, 0, 0, "00:00:00"},
+                        {0, 9, 10, "00:09:10"},
+                        {1, 2, 3, "1:02:03"},
+                        {9, 59, 59, "9:59:59"},
+                        {10, 0, 0, "10:00:00"},
+                        {100, 10, 5, "100:10:05"},
+                        {35'000'000, 1, 9, "35000000:01:09"},
+                        {2'147'483'647, 59, 59, "2147483647:59:59"}};
+  RegionalArgentina regional;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.reloj);
+    EstadoSesion estado;
+    estado.intHoras = caso.horas;
+    estado.intMinutos = caso.minutos;
+    estado.intSegundos = caso.segundos;
+    EXPECT_EQ(TextoTiempo(estado), std::string("Conectado durante:") + caso.reloj);
+    if (caso.horas > 35'000'000) continue;  // los minutos cobrados ya no caben en su campo
+    estado.intTurno = 1;                    // el próximo tooltip es el del reloj
+    const TextosMedidor textos = AvanzarMedidor(estado, regional, 0);
+    EXPECT_EQ(textos.tiempo, std::string("Conectado durante:") + caso.reloj);
+    EXPECT_EQ(textos.tooltip, std::string("Cronotasa - ") + caso.reloj);
+  }
+}
+
 TEST(Medidor, VariosSegundosDeUnaVezCuentanComoDeAUnoYElTooltipCambiaUnaSolaVez) {
   RegionalArgentina regional;
   // Desde varios puntos de partida, con acarreo de minutos y de horas.
