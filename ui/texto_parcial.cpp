@@ -14,7 +14,9 @@ namespace {
 // (HarfBuzz) a un texto entero en cada pulso.
 class MemoriaDelTexto final : public QObject {
  public:
-  explicit MemoriaDelTexto(QLabel* etiqueta) : QObject(etiqueta) {}
+  explicit MemoriaDelTexto(QLabel* etiqueta) : QObject(etiqueta) { setObjectName(Nombre()); }
+  // Sin Q_OBJECT, findChild<> no distingue una clase de otra: se busca por el nombre.
+  static QString Nombre() { return QStringLiteral("memoria_del_texto"); }
   QString principio;         // el último principio medido
   qreal anchoPrincipio = 0;  // y su ancho
   qreal fin = 0;             // hasta dónde puede llegar la tinta del texto actual
@@ -28,7 +30,8 @@ constexpr qsizetype kFinCorto = 4;
 void CambiarTextoParcial(QLabel& etiqueta, const QString& texto) {
   const QString anterior = etiqueta.text();
   if (texto == anterior) return;
-  auto* memoria = etiqueta.findChild<MemoriaDelTexto*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* memoria = static_cast<MemoriaDelTexto*>(
+      etiqueta.findChild<QObject*>(MemoriaDelTexto::Nombre(), Qt::FindDirectChildrenOnly));
   const bool dibujable = etiqueta.isVisible() && etiqueta.updatesEnabled() && etiqueta.textFormat() == Qt::PlainText &&
                          etiqueta.alignment() == (Qt::AlignLeft | Qt::AlignTop) && etiqueta.margin() == 0 &&
                          etiqueta.indent() <= 0 && !etiqueta.wordWrap() && !anterior.contains(u'\n') &&
