@@ -129,6 +129,10 @@ bool EstiloConocido(const QStyle* estilo) {
 
 // Cuántas letras del final se componen con lo guardado; el resto se forma entero y se guarda.
 constexpr qsizetype kCola = 4;
+// Lo que la tinta de un glifo puede salirse de su caja al dibujarlo.
+constexpr qreal kHolgura = 2;
+// Textos seguidos que no se pueden componer antes de dejárselos a QLabel.
+constexpr int kFallosSeguidos = 3;
 // La cola que se acepta antes de volver a dar forma al texto entero.
 constexpr qsizetype kColaMaxima = 8;
 
@@ -142,10 +146,30 @@ class GlifosGuardados final : public QObject {
   static QString Nombre() { return QStringLiteral("glifos_guardados"); }
   int pinturas = 0;
 
+  bool Posicion(const QString& texto, qsizetype letra, qreal* x) {
+    if (letra < 0 || letra >= texto.size() || !Apta() || !MismaFuente() || !fiable_ || principio_.texto.isEmpty() ||
+        texto.size() - principio_.texto.size() > kColaMaxima || !texto.startsWith(principio_.texto) ||
+        !Componer(texto)) {
+      return false;
+    }
+    *x = posiciones_[static_cast<std::size_t>(letra)].x();
+    return true;
+  }
+
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override {
-    if (objeto != &etiqueta_ || evento->type() != QEvent::Paint) return false;
-    return Pintar(*static_cast<QPaintEvent*>(evento));
+    if (objeto != &etiqueta_) return false;
+    if (evento->type() == QEvent::Paint) return Pintar(*static_cast<QPaintEvent*>(evento));
+    // Las fuentes pudieron cambiar sin que cambie la de la etiqueta: se vuelve a empezar.
+    if (evento->type() == QEvent::ApplicationFontChange || evento->type() == QEvent::StyleChange ||
+        evento->type() == QEvent::FontChange) {
+      fuenteDelPrincipio_ = QFont();
+      proporcion_ = 0;
+      fuente_ = QRawFont();
+      cajas_.clear();
+      principio_ = {};
+    }
+    return false;
   }
 
  private:
@@ -199,26 +223,55 @@ class GlifosGuardados final : public QObject {
     bool valido = false;
   };
   Par ParDe(QChar primera, QChar segunda) {
-    const quint32 clave = (quint32{primera.unicode()} << 16) | segunda.unicode();
-    const auto guardado = pares_.constFind(clave);
+    const auto guardado = pares_.constFind(Clave(primera, segunda));
     if (guardado != pares_.cend()) return *guardado;
-    Par par;
+    // Darle forma a un texto cuesta casi lo mismo corto que largo: de una vez todos los pares de las
+    // letras conocidas (las del tiempo y el gasto, al menos) con las nuevas.
+    if (letras_.isEmpty()) letras_ = QStringLiteral("0123456789:,.$");
+    const qsizetype conocidas = letras_.size();
+    for (const QChar letra : {primera, segunda}) {
+      if (!letras_.contains(letra)) letras_ += letra;
+    }
     QString texto;
-    if (!contexto_.isNull()) texto += contexto_;
-    texto += primera;
-    texto += segunda;
+    for (const QChar a : std::as_const(letras_)) {
+      for (const QChar b : std::as_const(letras_)) texto += QString(a) + b;
+    }
+    if (!Aprender(texto) || !pares_.contains(Clave(primera, segunda))) {
+      // Con alguna letra de otra fuente, por ejemplo: solo el par pedido.
+      letras_.truncate(conocidas);
+      Aprender(QString(primera) + segunda);
+    }
+    const auto aprendido = pares_.constFind(Clave(primera, segunda));
+    if (aprendido != pares_.cend()) return *aprendido;
+    pares_.insert(Clave(primera, segunda), Par{});
+    return Par{};
+  }
+
+  static quint32 Clave(QChar primera, QChar segunda) { return (quint32{primera.unicode()} << 16) | segunda.unicode(); }
+
+  // Guarda el avance de la primera letra de cada par del texto y el glifo de la segunda, tras la
+  // última letra con escritura del principio (para que la escritura sea la misma).
+  bool Aprender(const QString& pares) {
+    const QString texto = contexto_.isNull() ? pares : contexto_ + pares;
+    const qsizetype desde = texto.size() - pares.size();
     const QGlyphRun corrida = Forma(texto);
-    if (!corrida.glyphIndexes().isEmpty() && corrida.rawFont() == fuente_) {
-      const QList<QPointF> p = corrida.positions();
-      const qsizetype a = texto.size() - 2;
-      if (p[a].y() == p[a + 1].y() && p[a].y() == baseLinea_) {
-        par.avance = p[a + 1].x() - p[a].x();
-        par.segunda = corrida.glyphIndexes()[a + 1];
-        par.valido = true;
+    if (corrida.glyphIndexes().isEmpty() || corrida.rawFont() != fuente_) return false;
+    const QList<QPointF> p = corrida.positions();
+    const QList<quint32> glifos = corrida.glyphIndexes();
+    for (qsizetype i = desde; i + 1 < texto.size(); ++i) {
+      if (p[i].y() != baseLinea_ || p[i + 1].y() != baseLinea_) return false;
+      const Par par{p[i + 1].x() - p[i].x(), glifos[i + 1], true};
+      const quint32 clave = Clave(texto.at(i), texto.at(i + 1));
+      const auto lugar = pares_.find(clave);
+      if (lugar == pares_.end()) {
+        pares_.insert(clave, par);
+      } else if (lugar->avance != par.avance || lugar->segunda != par.segunda || !lugar->valido) {
+        // El mismo par en otro lugar con otro avance: la forma no es la de sus pares.
+        lugar->valido = false;
+        return false;
       }
     }
-    pares_.insert(clave, par);
-    return par;
+    return true;
   }
 
   // Los glifos del texto a partir del principio guardado; falso si alguna letra no se puede componer.
@@ -242,19 +295,33 @@ class GlifosGuardados final : public QObject {
   // guardado da lo mismo que Qt; si no, esta fuente no se compone más.
   bool Asentar(const QString& texto) {
     principio_ = {};
+    if (!MismaFuente()) {
+      fuenteDelPrincipio_ = etiqueta_.font();
+      proporcion_ = etiqueta_.devicePixelRatioF();
+      puntosPorPulgada_ = etiqueta_.logicalDpiY();
+      fiable_ = true;
+      fallos_ = 0;
+    }
     const QGlyphRun corrida = Forma(texto);
-    if (corrida.glyphIndexes().isEmpty()) return false;
+    // Un texto que no se puede componer (una letra de otra fuente, por ejemplo) cuesta darle forma
+    // dos veces, la nuestra y la de QLabel: después de unos pocos seguidos, dibuja solo QLabel.
+    if (corrida.glyphIndexes().isEmpty()) return Fallo();
     if (corrida.rawFont() != fuente_) {
       fuente_ = corrida.rawFont();
       pares_.clear();
-      fiable_ = FormaPorPares(fuente_);
+      letras_.clear();
+      cajas_.clear();
+      formaPorPares_ = FormaPorPares(fuente_);
     }
-    if (!fiable_) return false;
+    if (!formaPorPares_) {
+      fiable_ = false;
+      return false;
+    }
     const QList<QPointF> posiciones = corrida.positions();
     const QList<quint32> indices = corrida.glyphIndexes();
     baseLinea_ = posiciones.front().y();
     if (std::any_of(posiciones.cbegin(), posiciones.cend(), [&](const QPointF& p) { return p.y() != baseLinea_; }))
-      return false;
+      return Fallo();
     qsizetype corte = std::max<qsizetype>(1, texto.size() - kCola);
     for (qsizetype i = texto.size() - 1; i >= corte; --i) {
       if (!LetraDeLaCola(texto.at(i))) {
@@ -271,41 +338,60 @@ class GlifosGuardados final : public QObject {
     if (contexto.isNull() || contexto.isSurrogate()) contexto = QChar();
     if (contexto.isNull() ? !contexto_.isNull() : contexto_.isNull() || contexto.script() != contexto_.script()) {
       pares_.clear();
+      letras_.clear();
     }
     contexto_ = contexto;
     principio_.texto = texto.left(corte);
     principio_.indices.assign(indices.cbegin(), indices.cbegin() + corte);
     principio_.posiciones.assign(posiciones.cbegin(), posiciones.cbegin() + corte);
-    fuenteDelPrincipio_ = etiqueta_.font();
-    proporcion_ = etiqueta_.devicePixelRatioF();
     if (!Componer(texto) || !std::equal(indices_.cbegin(), indices_.cend(), indices.cbegin(), indices.cend()) ||
         !std::equal(posiciones_.cbegin(), posiciones_.cend(), posiciones.cbegin(), posiciones.cend())) {
+      // Lo compuesto no es lo de Qt: esta fuente no se compone más.
       fiable_ = false;
       principio_ = {};
       return false;
     }
+    fallos_ = 0;
     return true;
+  }
+
+  QRectF Caja(quint32 glifo) {
+    const auto guardada = cajas_.constFind(glifo);
+    if (guardada != cajas_.cend()) return *guardada;
+    return *cajas_.insert(glifo, fuente_.boundingRect(glifo));
+  }
+
+  bool Fallo() {
+    if (++fallos_ >= kFallosSeguidos) fiable_ = false;
+    return false;
+  }
+
+  // La fuente, la escala y los puntos por pulgada de la etiqueta son los del principio guardado.
+  bool MismaFuente() const {
+    return etiqueta_.font() == fuenteDelPrincipio_ && etiqueta_.devicePixelRatioF() == proporcion_ &&
+           etiqueta_.logicalDpiY() == puntosPorPulgada_;
   }
 
   bool Pintar(const QPaintEvent& evento) {
     const QString texto = etiqueta_.text();
     if (texto.isEmpty() || !Apta()) return false;
-    const bool vale = !principio_.texto.isEmpty() && texto.size() - principio_.texto.size() <= kColaMaxima &&
-                      texto.startsWith(principio_.texto) && etiqueta_.font() == fuenteDelPrincipio_ &&
-                      etiqueta_.devicePixelRatioF() == proporcion_ && Componer(texto);
+    const bool misma = MismaFuente();
+    if (misma && !fiable_) return false;
+    const bool vale = misma && !principio_.texto.isEmpty() && texto.size() - principio_.texto.size() <= kColaMaxima &&
+                      texto.startsWith(principio_.texto) && Componer(texto);
     if (!vale && !Asentar(texto)) return false;
 
-    // Solo los glifos cuya tinta puede caer en lo que se pide dibujar (la tinta se sale de su
-    // lugar a lo sumo la altura de la letra).
+    // Solo los glifos cuya tinta cae en lo que se pide dibujar: su caja, más dos píxeles por el
+    // suavizado y por dónde cae cada glifo dentro de su píxel.
     const QRect contenido = etiqueta_.contentsRect();
-    const qreal margen = std::ceil(QFontMetricsF(etiqueta_.font()).height());
-    const qreal izquierda = evento.rect().left() - contenido.left() - margen;
-    const qreal derecha = evento.rect().right() + 1 - contenido.left() + margen;
+    const qreal izquierda = evento.rect().left() - contenido.left() - kHolgura;
+    const qreal derecha = evento.rect().right() + 1 - contenido.left() + kHolgura;
     QList<quint32> indices;
     QList<QPointF> posiciones;
     for (std::size_t i = 0; i < indices_.size(); ++i) {
-      const qreal fin = i + 1 < posiciones_.size() ? posiciones_[i + 1].x() : derecha;
-      if (posiciones_[i].x() > derecha || fin < izquierda) continue;
+      const QRectF caja = Caja(indices_[i]);
+      const qreal x = posiciones_[i].x();
+      if (x + caja.left() > derecha || x + caja.right() < izquierda) continue;
       indices << indices_[i];
       posiciones << posiciones_[i];
     }
@@ -324,13 +410,18 @@ class GlifosGuardados final : public QObject {
 
   QLabel& etiqueta_;
   QRawFont fuente_;
-  bool fiable_ = false;
+  bool formaPorPares_ = false;  // lo que dicen las tablas de fuente_
+  bool fiable_ = false;         // con la fuente de la etiqueta se compone
+  int fallos_ = 0;
   QChar contexto_;
   qreal baseLinea_ = 0;
   QFont fuenteDelPrincipio_;
   qreal proporcion_ = 0;
+  int puntosPorPulgada_ = 0;
   Principio principio_;
   QHash<quint32, Par> pares_;
+  QHash<quint32, QRectF> cajas_;  // la tinta de cada glifo de fuente_
+  QString letras_;                // las letras cuyos pares están en pares_
   std::vector<quint32> indices_;
   std::vector<QPointF> posiciones_;
 };
@@ -344,6 +435,11 @@ GlifosGuardados* De(const QLabel& etiqueta) {
 
 void DibujarConGlifosGuardados(QLabel& etiqueta) {
   if (!De(etiqueta)) new GlifosGuardados(&etiqueta);
+}
+
+bool PosicionConGlifos(QLabel& etiqueta, const QString& texto, qsizetype letra, qreal* x) {
+  GlifosGuardados* glifos = De(etiqueta);
+  return glifos && glifos->Posicion(texto, letra, x);
 }
 
 int PinturasConGlifos(const QLabel& etiqueta) {
