@@ -43,14 +43,14 @@ constexpr quint16 kSoloAvance = 0x0004 | 0x0040;
 bool PosicionesPorPares(const Tabla& gpos) {
   const qsizetype lista = gpos.U16(8);
   if (!gpos.Cabe(lista, 2)) return false;
-  const int busquedas = gpos.U16(lista);
-  for (int i = 0; i < busquedas; ++i) {
+  const qsizetype busquedas = gpos.U16(lista);
+  for (qsizetype i = 0; i < busquedas; ++i) {
     const qsizetype busqueda = lista + gpos.U16(lista + 2 + 2 * i);
     const int tipoDeLaBusqueda = gpos.U16(busqueda);
     // Saltar las letras de base arma pares con lo que haya entre medio.
     if (!gpos.Cabe(busqueda, 6) || (gpos.U16(busqueda + 2) & 0x0002) != 0) return false;
-    const int partes = gpos.U16(busqueda + 4);
-    for (int j = 0; j < partes; ++j) {
+    const qsizetype partes = gpos.U16(busqueda + 4);
+    for (qsizetype j = 0; j < partes; ++j) {
       qsizetype parte = busqueda + gpos.U16(busqueda + 6 + 2 * j);
       int tipo = tipoDeLaBusqueda;
       if (tipo == 9) {  // extensión: el tipo y la parte están más allá
