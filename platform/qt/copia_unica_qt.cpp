@@ -5,13 +5,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 
 #include "diagnostico.h"
+#include "enchufe_local.h"
 #include "sistema.h"
 
 namespace {
@@ -81,62 +80,31 @@ bool CopiaUnicaQt::TomarCandado(const QString& carpeta) {
 }
 
 bool CopiaUnicaQt::PedirQueSeMuestre(const QDeadlineTimer& plazo) {
-  QLocalSocket enchufe;
-  enchufe.connectToServer(nombre_);
   // Aun detenida, la primera tiene el enchufe abierto y el sistema conecta: si no se pudo, nadie
-  // escucha ahí todavía, o ya no.
-  if (!enchufe.waitForConnected(Restante(plazo))) return false;
-  enchufe.write(kPedido);
-  QByteArray respuesta;
-  while (!respuesta.contains('\n') && respuesta.size() < kLineaMaxima) {
-    // Sin respuesta en el plazo, o cortó sin contestar (está terminando).
-    if (enchufe.bytesAvailable() == 0 && !enchufe.waitForReadyRead(Restante(plazo))) return false;
-    respuesta += enchufe.read(kLineaMaxima);
-  }
-  return respuesta.trimmed() == kRespuesta;
+  // escucha ahí todavía, o ya no. Sin respuesta en el plazo, o cortó sin contestar: está terminando.
+  const auto respuesta = PedirPorEnchufe(nombre_, kPedido, plazo, kLineaMaxima);
+  return respuesta && respuesta->trimmed() == kRespuesta;
 }
 
 void CopiaUnicaQt::Escuchar() {
-  servidor_ = new QLocalServer(this);
-  servidor_->setSocketOptions(QLocalServer::UserAccessOption);
-  // Con el candado tomado, un enchufe de ese nombre es de una copia que murió.
-  QLocalServer::removeServer(nombre_);
-  if (!servidor_->listen(nombre_)) {
-    qCWarning(lcCopia) << "no se pudo escuchar en" << nombre_ << ":" << servidor_->errorString();
+  // Quien se conecta y no pide nada, o pide otra cosa, no queda abierto y no hace nada.
+  oyente_ = new OyenteLocal(
+      nombre_, plazos_.callado, kLineaMaxima,
+      [this](const QByteArray& linea) {
+        if (linea != kPedido) return QByteArray();
+        qCDebug(lcCopia) << "otra copia pide la ventana";
+        emit MostrarPedido();
+        return QByteArray(kRespuesta) + '\n';
+      },
+      this);
+  // Con el candado tomado, un enchufe de ese nombre es de una copia que murió: se reemplaza.
+  if (!oyente_->Escuchar()) {
+    qCWarning(lcCopia) << "no se pudo escuchar en" << nombre_ << ":" << oyente_->Error();
     return;
   }
-  qCDebug(lcCopia) << "primera copia; candado" << Candado() << "enchufe" << servidor_->fullServerName();
-  connect(servidor_, &QLocalServer::newConnection, this, &CopiaUnicaQt::Atender);
+  qCDebug(lcCopia) << "primera copia; candado" << Candado() << "enchufe" << oyente_->Ruta();
   // Terminando, ya no se atiende: la que llegue entonces no espera una respuesta que no vendrá, y
   // toma la carpeta en cuanto esta la suelta.
-  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, servidor_, &QLocalServer::close);
-}
-
-void CopiaUnicaQt::Atender() {
-  while (QLocalSocket* cliente = servidor_->nextPendingConnection()) {
-    connect(cliente, &QLocalSocket::disconnected, cliente, &QObject::deleteLater);
-    connect(cliente, &QLocalSocket::readyRead, this, [this, cliente] { Leer(cliente); });
-    if (cliente->bytesAvailable() > 0) Leer(cliente);
-    // Quien se conecta y no pide nada no queda abierto para siempre.
-    QTimer::singleShot(plazos_.callado, cliente, [cliente] {
-      cliente->abort();
-      cliente->deleteLater();
-    });
-  }
-}
-
-void CopiaUnicaQt::Leer(QLocalSocket* cliente) {
-  if (!cliente->canReadLine()) {
-    if (cliente->bytesAvailable() > kLineaMaxima) cliente->disconnectFromServer();
-    return;
-  }
-  const QByteArray linea = cliente->readLine(kLineaMaxima);
-  if (linea == kPedido) {
-    qCDebug(lcCopia) << "otra copia pide la ventana";
-    emit MostrarPedido();
-    cliente->write(kRespuesta);
-    cliente->write("\n");
-    cliente->flush();
-  }
-  cliente->disconnectFromServer();
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, oyente_,
+          [oyente = oyente_] { oyente->Cerrar(); });
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -13,10 +12,10 @@
 
 #include "puertos.h"
 
-class QLocalSocket;
+class OyenteLocal;
 
 // Una sola copia por carpeta de datos, igual en Linux y en Windows: un candado (QLockFile) en la
-// carpeta, que el sistema da por libre si su dueño murió, y un enchufe local (QLocalServer) con un
+// carpeta, que el sistema da por libre si su dueño murió, y un enchufe local (OyenteLocal) con un
 // nombre sacado de la carpeta, por el que una copia nueva le pide a la primera que se muestre.
 class CopiaUnicaQt final : public QObject, public CopiaUnica {
   Q_OBJECT
@@ -48,11 +47,9 @@ class CopiaUnicaQt final : public QObject, public CopiaUnica {
   // true si la primera contestó que mostró su ventana.
   bool PedirQueSeMuestre(const QDeadlineTimer& plazo);
   void Escuchar();
-  void Atender();
-  void Leer(QLocalSocket* cliente);
 
   Plazos plazos_;
   QString nombre_;
   std::unique_ptr<QLockFile> candado_;
-  QLocalServer* servidor_ = nullptr;
+  OyenteLocal* oyente_ = nullptr;
 };

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La copia única contra lo de verdad: QLockFile en carpetas temporales y QLocalServer/QLocalSocket
-// del sistema. La otra copia es otro objeto del mismo proceso; para que la primera la atienda, la
-// segunda pregunta desde otro hilo mientras el bucle de eventos corre en este.
+// La copia única contra lo de verdad: QLockFile en carpetas temporales y el enchufe local del
+// sistema, con QLocalSocket como quien llega de afuera. La otra copia es otro objeto del mismo proceso; para que la
+// primera la atienda, la segunda pregunta desde otro hilo mientras el bucle de eventos corre en este.
 #include "copia_unica_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -133,6 +140,58 @@ TEST(CopiaUnicaQt, OtraCosaQueElPedidoNoCuenta) {
     EXPECT_EQ(cliente.readAll(), QByteArray()) << dicho.size();
   }
   EXPECT_EQ(pedidos.count(), 0);
+}
+
+// Quien pide y se va sin esperar la respuesta no tumba a la primera (escribirle a un enchufe
+// cerrado no puede terminar el proceso), y ella sigue atendiendo a la siguiente.
+TEST(CopiaUnicaQt, QuienSeVaSinEsperarLaRespuestaNoLaTumba) {
+  DirectorioTemporal carpeta;
+  CopiaUnicaQt primera;
+  QSignalSpy pedidos(&primera, &CopiaUnicaQt::MostrarPedido);
+  ASSERT_EQ(primera.Ocupar(carpeta.ruta()), Resultado::Primera);
+  const QString nombre = CopiaUnicaQt::NombreDelEnchufe(QString::fromStdString(carpeta.ruta()));
+  {
+    QLocalSocket apurado;
+    apurado.connectToServer(nombre);
+    ASSERT_TRUE(apurado.waitForConnected(2000));
+    apurado.write("mostrar\n");
+    apurado.flush();
+    // Una tubería de Windows termina de escribir con el bucle de eventos corriendo.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return apurado.bytesToWrite() == 0; }, 2000));
+    apurado.abort();
+  }
+#ifndef _WIN32
+  // El enchufe de Qt de este lado ignora SIGPIPE en todo el proceso; el programa no lo usa.
+  const auto antes = std::signal(SIGPIPE, SIG_DFL);
+#endif
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pedidos.count() == 1; }, 5000));
+#ifndef _WIN32
+  std::signal(SIGPIPE, antes);
+#endif
+  CopiaUnicaQt segunda;
+  EXPECT_EQ(OcuparDesdeOtroHilo(segunda, carpeta.ruta()), Resultado::Entregada);
+  EXPECT_EQ(pedidos.count(), 2);
+}
+
+// El enchufe está en la carpeta temporal, que es de todos: solo su usuario puede conectarse.
+TEST(CopiaUnicaQt, ElEnchufeEsSoloDelUsuario) {
+#ifdef _WIN32
+  GTEST_SKIP() << "en Windows el enchufe es una tubería con nombre, sin permisos de archivo que mirar";
+#else
+  DirectorioTemporal carpeta;
+  CopiaUnicaQt primera;
+  ASSERT_EQ(primera.Ocupar(carpeta.ruta()), Resultado::Primera);
+  const QString ruta = QDir::tempPath() + u'/' + CopiaUnicaQt::NombreDelEnchufe(QString::fromStdString(carpeta.ruta()));
+  struct stat datos {};
+  ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &datos), 0) << ruta.toStdString();
+  EXPECT_TRUE(S_ISSOCK(datos.st_mode));
+  EXPECT_EQ(datos.st_mode & (S_IRWXG | S_IRWXO), 0U) << std::oct << datos.st_mode;
+  EXPECT_EQ(datos.st_uid, ::geteuid());
+  // Ni la carpeta provisional en la que se abrió queda al lado.
+  const QStringList restos = QDir::temp().entryList({QFileInfo(ruta).fileName() + QStringLiteral(".*")},
+                                                    QDir::AllEntries | QDir::Hidden | QDir::System);
+  EXPECT_TRUE(restos.isEmpty()) << restos.join(u' ').toStdString();
+#endif
 }
 
 }  // namespace
