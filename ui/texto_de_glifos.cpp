@@ -375,6 +375,14 @@ class GlifosGuardados final : public QObject {
   bool Pintar(const QPaintEvent& evento) {
     const QString texto = etiqueta_.text();
     if (texto.isEmpty() || !Apta()) return false;
+    // Hasta que el texto cambia por primera vez (al arrancar, mientras no hay conexión) dibuja
+    // QLabel: nada que guardar ni aprender antes de la primera pintura de la ventana.
+    if (!cambio_) {
+      if (primerTexto_.isNull()) primerTexto_ = texto;
+      if (texto == primerTexto_) return false;
+      cambio_ = true;
+      primerTexto_ = QString();
+    }
     const bool misma = MismaFuente();
     if (misma && !fiable_) return false;
     const bool vale = misma && !principio_.texto.isEmpty() && texto.size() - principio_.texto.size() <= kColaMaxima &&
@@ -420,6 +428,8 @@ class GlifosGuardados final : public QObject {
   int puntosPorPulgada_ = 0;
   Principio principio_;
   QHash<quint32, Par> pares_;
+  bool cambio_ = false;  // el texto ya cambió desde la primera pintura
+  QString primerTexto_;
   QHash<quint32, QRectF> cajas_;  // la tinta de cada glifo de fuente_
   QString letras_;                // las letras cuyos pares están en pares_
   std::vector<quint32> indices_;
