@@ -7,7 +7,7 @@ set(CRONOTASA_STD_HEADERS
   exception filesystem format fstream functional initializer_list iomanip ios iosfwd iostream
   istream iterator limits list locale map memory memory_resource new numbers numeric optional
   ostream queue random ranges ratio regex set source_location span sstream stdexcept
-  string string_view system_error tuple type_traits typeinfo unordered_map unordered_set utility
+  string string_view system_error thread tuple type_traits typeinfo unordered_map unordered_set utility
   variant vector version)
 
 function(cronotasa_check_core_includes core_dir)

@@ -36,9 +36,8 @@ CifraGasto* Periodo(ResumenGasto& resumen, FechaHora comienzo, const Limites& li
   return nullptr;
 }
 
-// Lo de todos los días: sumas de enteros sin más.
-bool ResumirSinDesborde(std::span<const RegistroSesion> filas, const Limites& limites, ResumenGasto& resumen) {
-  if (filas.size() > kFilasSinVigilar) return false;
+// Lo de todos los días: sumas de enteros sin más; falso si una fila no se puede sumar así.
+bool SumarSinDesborde(std::span<const RegistroSesion> filas, const Limites& limites, ResumenGasto& resumen) {
   for (const RegistroSesion& fila : filas) {
     const double centavos = static_cast<double>(fila.Gasto) * 100;
     if (!(std::fabs(centavos) <= kCentavosPorFila)) return false;
@@ -47,6 +46,13 @@ bool ResumirSinDesborde(std::span<const RegistroSesion> filas, const Limites& li
     if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) periodo->centavos += enteros;
     resumen.curGastoTotal.centavos += enteros;
   }
+  return true;
+}
+
+bool ResumirSinDesborde(std::span<const RegistroSesion> primeras, std::span<const RegistroSesion> siguientes,
+                        const Limites& limites, ResumenGasto& resumen) {
+  if (primeras.size() > kFilasSinVigilar || siguientes.size() > kFilasSinVigilar - primeras.size()) return false;
+  if (!SumarSinDesborde(primeras, limites, resumen) || !SumarSinDesborde(siguientes, limites, resumen)) return false;
   for (CifraGasto* cifra :
        {&resumen.curGastoDiario, &resumen.curGastoSemanal, &resumen.curGastoMensual, &resumen.curGastoTotal}) {
     cifra->aproximada = static_cast<double>(cifra->centavos);
@@ -201,14 +207,21 @@ void SumarCifra(CifraGasto& cifra, const CifraGasto& otra) {
 }
 
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora) {
+  return ResumirGastos(filas, {}, ahora);
+}
+
+ResumenGasto ResumirGastos(std::span<const RegistroSesion> primeras, std::span<const RegistroSesion> siguientes,
+                           FechaHora ahora) {
   ResumenGasto resumen;
   const Limites limites(ahora);
-  if (ResumirSinDesborde(filas, limites, resumen)) return resumen;
+  if (ResumirSinDesborde(primeras, siguientes, limites, resumen)) return resumen;
   // Importes enormes (un registro editado a mano): cada suma vigilada, y la aproximada al lado.
   resumen = ResumenGasto{};
-  for (const RegistroSesion& fila : filas) {
-    if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) SumarImporte(*periodo, fila.Gasto);
-    SumarImporte(resumen.curGastoTotal, fila.Gasto);
+  for (const std::span<const RegistroSesion> filas : {primeras, siguientes}) {
+    for (const RegistroSesion& fila : filas) {
+      if (CifraGasto* periodo = Periodo(resumen, fila.Comienzo, limites)) SumarImporte(*periodo, fila.Gasto);
+      SumarImporte(resumen.curGastoTotal, fila.Gasto);
+    }
   }
   return resumen;
 }

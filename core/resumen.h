@@ -58,6 +58,9 @@ void SumarCifra(CifraGasto& cifra, const CifraGasto& otra);
 
 // Las cifras del informe: cada fila suma su importe tal como se muestra, con dos decimales.
 ResumenGasto ResumirGastos(std::span<const RegistroSesion> filas, FechaHora ahora);
+// Las mismas cifras de dos listas seguidas, como si fueran una sola.
+ResumenGasto ResumirGastos(std::span<const RegistroSesion> primeras, std::span<const RegistroSesion> siguientes,
+                           FechaHora ahora);
 
 // "$ " y la cifra entera, al centavo, con la configuración regional, como los importes de las filas.
 std::string TextoCifra(const CifraGasto& cifra, const Regional& regional);

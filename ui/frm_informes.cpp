@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "aparecer.h"
@@ -22,6 +24,9 @@
 namespace {
 
 enum Columna { kComienzo, kFin, kMinutos, kGastoTotal, kColumnas };
+
+// Desde cuántas filas conviene sumar las cifras en otro hilo: menos se suman antes de que arranque.
+constexpr int kFilasParaSumarAparte = 50'000;
 
 // Anchos de las columnas en centésimas de milímetro.
 constexpr int kAnchos[kColumnas] = {3651, 3651, 1296, 1773};
@@ -44,24 +49,27 @@ void MostrarCifra(QLineEdit* caja, const std::string& cifra) {
 
 }  // namespace
 
-ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesion> filas, QObject* parent)
-    : QAbstractTableModel(parent), regional_(regional), filas_(std::move(filas)) {}
+ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesion> primeras,
+                             std::vector<RegistroSesion> siguientes, QObject* parent)
+    : QAbstractTableModel(parent),
+      regional_(regional),
+      primeras_(std::move(primeras)),
+      siguientes_(std::move(siguientes)),
+      filas_(primeras_.size() + siguientes_.size()) {}
 
-int ModeloInforme::rowCount(const QModelIndex& padre) const {
-  return padre.isValid() ? 0 : static_cast<int>(filas_.size());
-}
+int ModeloInforme::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : static_cast<int>(filas_); }
 
 int ModeloInforme::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : kColumnas; }
 
 QModelIndex ModeloInforme::index(int fila, int columna, const QModelIndex& padre) const {
-  const bool dentro = !padre.isValid() && fila >= 0 && columna >= 0 && columna < kColumnas &&
-                      static_cast<std::size_t>(fila) < filas_.size();
+  const bool dentro =
+      !padre.isValid() && fila >= 0 && columna >= 0 && columna < kColumnas && static_cast<std::size_t>(fila) < filas_;
   return dentro ? createIndex(fila, columna) : QModelIndex();
 }
 
 Qt::ItemFlags ModeloInforme::flags(const QModelIndex& indice) const {
   // Las mismas de QAbstractTableModel para una celda de la tabla.
-  if (!indice.isValid() || indice.model() != this || static_cast<std::size_t>(indice.row()) >= filas_.size() ||
+  if (!indice.isValid() || indice.model() != this || static_cast<std::size_t>(indice.row()) >= filas_ ||
       indice.column() >= kColumnas)
     return {};
   return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
@@ -71,7 +79,7 @@ QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
   // Los importes, alineados a la derecha: las cifras quedan una bajo la otra.
   if (rol == Qt::TextAlignmentRole && indice.column() == kGastoTotal) return AlineacionImporte();
   if (rol != Qt::DisplayRole || !indice.isValid() || indice.row() >= rowCount()) return {};
-  const RegistroSesion& fila = filas_[static_cast<std::size_t>(indice.row())];
+  const RegistroSesion& fila = Fila(static_cast<std::size_t>(indice.row()));
   switch (indice.column()) {
     case kComienzo: return Texto(regional_.TextoFechaHora(fila.Comienzo));
     case kFin: return Texto(regional_.TextoFechaHora(fila.Fin));
@@ -172,21 +180,45 @@ void frmInformes::Abrir() {
 void frmInformes::Cargar() {
   CentrarEnSuPantalla(*this);
 
-  lectura_ = LeerRegistros(puertos_.disco, rutaRegistro_);
-  auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), this);
+  LecturaEnDos leido = LeerRegistrosEnDos(puertos_.disco, rutaRegistro_);
+  lectura_ = std::move(leido.lectura);
+  auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), std::move(leido.siguientes), this);
   lectura_.registros.clear();
   hayFilas_ = modelo->rowCount() > 0;
+
+  // Con muchas filas, las cifras se suman en otro hilo mientras la lista se ordena en este; las
+  // filas ya no cambian.
+  ResumenGasto resumen;
+  auto sumar = [&resumen, modelo, ahora = puertos_.reloj.Ahora()] {
+    resumen = ResumirGastos(modelo->Primeras(), modelo->Siguientes(), ahora);
+  };
+  std::jthread suma;  // se espera también si la lista no llegara a ordenarse (una excepción)
+  try {
+    if (modelo->rowCount() >= kFilasParaSumarAparte) suma = std::jthread(sumar);
+  } catch (const std::system_error&) {
+    // Sin lugar para otro hilo: se suman aquí, después.
+  }
   lvInforme->setModel(modelo);
 
   AjustarColumnas();
-  // Lo más reciente a la vista, abajo, en el orden del archivo; el teclado sigue desde ahí.
+  // Lo más reciente a la vista, abajo, en el orden del archivo; el teclado sigue desde ahí. La lista
+  // buscaría esa fila entre todas, de a una, para repintar la marca de la fila entera y otra vez al
+  // mostrarse, para llevarla a la vista: con la ventana oculta y la lista ya abajo no hace falta, y
+  // las dos opciones vuelven antes de que se vea (el desplazamiento, en showEvent).
+  lvInforme->setAllColumnsShowFocus(false);
+  lvInforme->setAutoScroll(false);
   if (hayFilas_) {
     lvInforme->selectionModel()->setCurrentIndex(modelo->index(modelo->rowCount() - 1, 0),
                                                  QItemSelectionModel::NoUpdate);
   }
   lvInforme->scrollToBottom();
+  lvInforme->setAllColumnsShowFocus(true);
 
-  const ResumenGasto resumen = ResumirGastos(modelo->Filas(), puertos_.reloj.Ahora());
+  if (suma.joinable()) {
+    suma.join();
+  } else {
+    sumar();
+  }
   const Regional& regional = puertos_.regional;
   MostrarCifra(txtGastoDiario, TextoCifra(resumen.curGastoDiario, regional));
   MostrarCifra(txtGastoSemanal, TextoCifra(resumen.curGastoSemanal, regional));
@@ -210,6 +242,12 @@ void frmInformes::AjustarColumnas() {
     anchos[kFin] -= sobra / 2;
   }
   for (int columna = 0; columna < kColumnas; ++columna) lvInforme->header()->resizeSection(columna, anchos[columna]);
+}
+
+void frmInformes::showEvent(QShowEvent* evento) {
+  // La lista ya recibió su aparición, sin buscar la fila actual.
+  lvInforme->setAutoScroll(true);
+  QWidget::showEvent(evento);
 }
 
 bool frmInformes::eventFilter(QObject* objeto, QEvent* evento) {

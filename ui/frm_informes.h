@@ -4,9 +4,11 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "lectura_en_dos.h"
 #include "registro.h"
 
 class QLabel;
@@ -22,9 +24,12 @@ class ModeloInforme final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  ModeloInforme(const Regional& regional, std::vector<RegistroSesion> filas, QObject* parent = nullptr);
+  // Las filas son las de `primeras` y a continuación las de `siguientes`, tal como se leyeron.
+  ModeloInforme(const Regional& regional, std::vector<RegistroSesion> primeras,
+                std::vector<RegistroSesion> siguientes = {}, QObject* parent = nullptr);
 
-  const std::vector<RegistroSesion>& Filas() const { return filas_; }
+  std::span<const RegistroSesion> Primeras() const { return primeras_; }
+  std::span<const RegistroSesion> Siguientes() const { return siguientes_; }
 
   int rowCount(const QModelIndex& padre = {}) const override;
   int columnCount(const QModelIndex& padre = {}) const override;
@@ -36,8 +41,14 @@ class ModeloInforme final : public QAbstractTableModel {
   QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
 
  private:
+  const RegistroSesion& Fila(std::size_t fila) const {
+    return fila < primeras_.size() ? primeras_[fila] : siguientes_[fila - primeras_.size()];
+  }
+
   const Regional& regional_;
-  std::vector<RegistroSesion> filas_;
+  std::vector<RegistroSesion> primeras_;
+  std::vector<RegistroSesion> siguientes_;
+  std::size_t filas_;
 };
 
 // La ventana del informe: lee activity.log cada vez que se abre y queda fija hasta cerrarla.
@@ -52,6 +63,7 @@ class frmInformes final : public QWidget {
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
 
  private:
   void Cargar();

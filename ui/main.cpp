@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <memory>
+
 #include "arranque.h"
 #include "copia_unica_qt.h"
 #include "dialogos_qt.h"
@@ -11,6 +13,8 @@
 #include "fin_forzado.h"
 #include "frm_main.h"
 #include "icono.h"
+#include "marcado_diferido.h"
+#include "primera_pintura.h"
 #include "programa_qt.h"
 #include "progreso_qt.h"
 #include "puertos.h"
@@ -29,6 +33,8 @@ int main(int argc, char* argv[]) {
   // Oculta en el área de notificación, o con el informe recién cerrado, el programa sigue.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(IconoDelPrograma());
+  // El bus del sistema, después de que la ventana principal se vio.
+  PrimeraPintura primera;
   CargarTraduccionesDeQt(aplicacion);
 
   // Los precios se preguntan antes de que la ventana exista en pantalla: sin padre hasta entonces.
@@ -44,10 +50,12 @@ int main(int argc, char* argv[]) {
 
   EstadoSesion estado;
   frmMain ventana(estado);
+  primera.Esperar(ventana);
   QObject::connect(&copia, &CopiaUnicaQt::MostrarPedido, &ventana, &frmMain::TraerPorOtraCopia);
 
   ProgresoQt progreso(&ventana);
-  MarcadoDelSistema marcado(dialogos, progreso);
+  MarcadoDiferido marcado([&dialogos, &progreso] { return std::make_unique<MarcadoDelSistema>(dialogos, progreso); });
+  primera.Despues([&marcado] { marcado.Crear(); });
   TemporizadorQt temporizador(ventana.Temporizador());
   RelojQt reloj;
   RegionalQt regional(QLocale::system());

@@ -153,6 +153,30 @@ TEST(Resumen, ImportesQueNoCabenEn64BitsSeSumanIgualAlCentavo) {
   EXPECT_EQ(ResumirGastos(una, kAhora).curGastoTotal.centavos, *CentavosMostrados(6e16f));
 }
 
+// El informe suma las filas en las dos listas en que las leyó: cortadas en cualquier fila, las
+// mismas cifras, exactas y aproximadas, que de una sola lista; también las que no caben en 64 bits.
+TEST(Resumen, DosListasSeguidasDanLasCifrasDeUnaSola) {
+  const float maximo = std::numeric_limits<float>::max();
+  const std::vector<std::vector<float>> importes = {
+      {0.15f, 1.1f, 0.0125f, 3.33f, 0.1f, 12.5f},
+      {0.15f, 1e30f, -1e30f, 0.15f},
+      {maximo, 0.15f, maximo, -maximo, 2.5f},
+  };
+  for (const std::vector<float>& caso : importes) {
+    std::vector<RegistroSesion> filas;
+    // Hoy, esta semana, este mes y antes, alternados.
+    const FechaHora comienzos[] = {kAhora, CrearFechaHora(2026, 12, 19), CrearFechaHora(2026, 12, 1),
+                                   CrearFechaHora(2025, 1, 1)};
+    for (std::size_t i = 0; i < caso.size(); ++i) filas.push_back(Fila(comienzos[i % 4], caso[i]));
+    const ResumenGasto una = ResumirGastos(filas, kAhora);
+    const std::span<const RegistroSesion> todas(filas);
+    for (std::size_t corte = 0; corte <= filas.size(); ++corte) {
+      EXPECT_EQ(ResumirGastos(todas.first(corte), todas.subspan(corte), kAhora), una)
+          << "cortadas tras " << corte << " de " << filas.size();
+    }
+  }
+}
+
 TEST(Resumen, SinFilasTodoEsCero) {
   const ResumenGasto r = ResumirGastos({}, kAhora);
   for (const CifraGasto* cifra : {&r.curGastoDiario, &r.curGastoSemanal, &r.curGastoMensual, &r.curGastoTotal}) {

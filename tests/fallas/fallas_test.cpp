@@ -33,6 +33,7 @@
 #include "disco_del_sistema.h"
 #include "estado.h"
 #include "fakes.h"
+#include "lectura_en_dos.h"
 #include "registro.h"
 #include "tarifa.h"
 #include "textos.h"
@@ -615,6 +616,54 @@ TEST(Fallas, SinMemoriaParaElInformeLaConexionSigue) {
     if (!p.dialogos.mensajes.empty()) fallas += "avisó: " + p.dialogos.mensajes[0].texto + "; ";
     const std::string registro = "#2026-12-22 17:17:25#,#2026-12-22 17:18:27#,1,0.0125\r\n";
     if (DirectorioTemporal::Leer(dir / "activity.log") != texto + registro) fallas += "no se registró; ";
+    return fallas;
+  }));
+#endif
+}
+
+// El informe lee un registro grande en dos hilos. Con la memoria justa para leerlo en uno (sin lugar
+// para la pila de otro hilo) lo lee igual, entero; con menos, dice que faltó memoria. Nunca se cae.
+TEST(Fallas, ConPocaMemoriaElInformeEnDosHilosLeeEnUnoODiceQueFalto) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "con AddressSanitizer un límite de memoria no significa nada";
+#else
+  DirectorioTemporal dir;
+  std::string texto;
+  for (int i = 0; i < 400000; ++i) texto += kPrevio.substr(0, kPrevio.find('\n') + 1);
+  DirectorioTemporal::Escribir(dir / "activity.log", texto);
+  Comprobar(EnOtroProceso([&dir]() -> std::string {
+    DiscoDelSistema disco;
+    const LecturaRegistros uno = LeerRegistros(disco, dir / "activity.log");
+    if (uno.registros.size() != 400000) return "un solo lector no leyó los 400 000 registros";
+    std::string fallas;
+    // La pila de otro hilo mide lo que el límite de la pila (32 MB sin límite): al menos 8 MB.
+    rlimit pila{};
+    if (::getrlimit(RLIMIT_STACK, &pila) != 0 || (pila.rlim_cur != RLIM_INFINITY && pila.rlim_cur < (8u << 20)))
+      return "omitida: la pila de un hilo sería chica";
+    // Lo que ya usa el proceso y 2 MB más, o 23 MB más: la mitad del archivo guardada (10,8 MB) y los
+    // registros de cada mitad (5,4 MB cada una) entran; la pila del otro hilo, ya no.
+    for (const long extraKb : {2048L, 23L * 1024}) {
+      std::ifstream estado("/proc/self/status");
+      std::string linea;
+      long kb = -1;
+      while (std::getline(estado, linea))
+        if (linea.rfind("VmSize:", 0) == 0) kb = std::atol(linea.c_str() + 7);
+      if (kb <= 0) return "omitida: no se sabe cuánta memoria usa el proceso";
+      rlimit memoria{};
+      if (::getrlimit(RLIMIT_AS, &memoria) != 0 || memoria.rlim_max != RLIM_INFINITY)
+        return "omitida: el límite de memoria ya está puesto";
+      memoria.rlim_cur = static_cast<rlim_t>(kb + extraKb) * 1024;
+      if (::setrlimit(RLIMIT_AS, &memoria) != 0) return "omitida: setrlimit";
+      LecturaEnDos partido = LeerRegistrosEnDos(disco, dir / "activity.log");
+      memoria.rlim_cur = RLIM_INFINITY;
+      ::setrlimit(RLIMIT_AS, &memoria);
+      std::vector<RegistroSesion> todos = std::move(partido.lectura.registros);
+      todos.insert(todos.end(), partido.siguientes.begin(), partido.siguientes.end());
+      const bool igual = !partido.lectura.sinMemoria && todos == uno.registros;
+      if (extraKb == 2048 && (!partido.lectura.sinMemoria || !todos.empty()))
+        fallas += "con 2 MB no dijo que faltó memoria; ";
+      if (extraKb > 2048 && !igual) fallas += "con 23 MB no leyó lo mismo que un solo lector; ";
+    }
     return fallas;
   }));
 #endif

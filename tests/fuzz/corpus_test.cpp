@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "diferencias.h"
+#include "en_dos.h"
 #include "propiedades.h"
 
 namespace {
@@ -42,6 +43,11 @@ TEST(CorpusDeFuzzing, RegistrosPorPartes) {
 TEST(CorpusDeFuzzing, RegistrosComoElLectorAnterior) {
   for (const char* objetivo : {"diferencias", "registros", "partes"})
     Repetir(objetivo, propiedades::ComprobarDiferencias);
+}
+// Partido desde cada byte de cada entrada, en dos hilos da lo mismo que un solo lector.
+TEST(CorpusDeFuzzing, RegistrosEnDosComoUnLector) {
+  for (const char* objetivo : {"diferencias", "registros", "partes", "en_dos"})
+    Repetir(objetivo, [](const std::string& bytes) { return propiedades::ComprobarEnDos(bytes, true); });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ class InformesTest : public QObject {
   void controles();
   void columnas();
   void filasYCifras();
+  void registroGrandeEnOrden();
   void vacio();
   void cifrasEnormes();
   void cerrar_data();
@@ -233,6 +235,46 @@ void InformesTest::filasYCifras() {
   QVERIFY(b.dialogos.mensajes.empty());
 }
 
+namespace {
+
+// Un registro de más de 256 kB, que el informe lee en dos mitades: cada línea con sus minutos y su
+// importe propios (la línea i, i % 1000 minutos y otros tantos centavos), y `ilegibles` donde se pida.
+QByteArray RegistroGrande(int lineas, const std::set<int>& ilegibles = {}) {
+  QByteArray texto;
+  for (int i = 1; i <= lineas; ++i) {
+    if (ilegibles.count(i)) {
+      texto += "basura\r\n";
+      continue;
+    }
+    texto += QStringLiteral("#2024-05-%1 09:00:00#,#2024-05-%1 09:12:30#,%2,%3.%4\r\n")
+                 .arg(1 + i % 9, 2, 10, QLatin1Char('0'))
+                 .arg(i % 1000)
+                 .arg(i % 1000 / 100)
+                 .arg(i % 100, 2, 10, QLatin1Char('0'))
+                 .toLatin1();
+  }
+  return texto;
+}
+
+}  // namespace
+
+// Leído en dos hilos, un registro grande da sus filas en el orden del archivo, sin perder ni repetir
+// ninguna donde se partió, y las cifras de todas.
+void InformesTest::registroGrandeEnOrden() {
+  BancoInforme b;
+  const int lineas = 6000;
+  const QByteArray texto = RegistroGrande(lineas);
+  QVERIFY(texto.size() > 256 * 1024);
+  b.Escribir(texto);
+  b.Abrir();
+  QCOMPARE(b.Control<QTreeView>("lvInforme")->model()->rowCount(), lineas);
+  for (int f = 0; f < lineas; ++f) QCOMPARE(b.Celda(f, 2), QString::number((f + 1) % 1000));
+  QCOMPARE(b.Celda(lineas - 1, 0), QStringLiteral("7/5/24 09:00:00"));
+  // Seis veces 0 + 0,01 + … + 9,99.
+  QCOMPARE(b.Control<QLineEdit>("txtGastoTotal")->text(), QStringLiteral("$ 29.970,00"));
+  QVERIFY(b.dialogos.mensajes.empty());
+}
+
 void InformesTest::vacio() {
   BancoInforme b;
   b.Escribir("");
@@ -329,6 +371,18 @@ void InformesTest::avisosDeLectura_data() {
              "#2024-05-03 10:00:00#,#2024-05-03 10:0")
       << kArchivo
       << "3 líneas de activity.log no se pudieron leer (la primera es la línea 3); el informe muestra las demás." << 2;
+  // Más de 256 kB: leídos en dos hilos, el mismo aviso con el número de línea de todo el archivo.
+  QTest::newRow("grande, una ilegible en la segunda mitad")
+      << RegistroGrande(6000, {4500}) << kArchivo
+      << "Una línea de activity.log no se pudo leer (la línea 4500); el informe muestra las demás." << 5999;
+  QTest::newRow("grande, ilegibles en las dos mitades")
+      << RegistroGrande(6000, {1000, 4000, 5999}) << kArchivo
+      << "3 líneas de activity.log no se pudieron leer (la primera es la línea 1000); el informe muestra las demás."
+      << 5997;
+  QTest::newRow("grande, ilegibles solo en la segunda mitad")
+      << RegistroGrande(6000, {4000, 5000}) << kArchivo
+      << "2 líneas de activity.log no se pudieron leer (la primera es la línea 4000); el informe muestra las demás."
+      << 5998;
   QTest::newRow("ninguna legible") << QByteArray("basura\r\nmás basura\r\n") << kArchivo
                                    << "2 líneas de activity.log no se pudieron leer (la primera es la línea 1)." << 0;
 }
@@ -513,6 +567,13 @@ void InformesTest::informeLargoSeLeeEntero() {
   };
   QVERIFY2(ultimaTinta(celda) >= celda.right() - 8, qPrintable(QString::number(celda.right() - ultimaTinta(celda))));
   QVERIFY(ultimaTinta(minutos) < minutos.right() - 16);
+
+  // Abierta, la lista marca la fila entera y la vista sigue a la fila actual: Inicio lleva a la primera.
+  QVERIFY(lista->allColumnsShowFocus());
+  QVERIFY(lista->hasAutoScroll());
+  QTest::keyClick(lista, Qt::Key_Home);
+  QCOMPARE(lista->currentIndex().row(), 0);
+  QVERIFY(lista->viewport()->rect().contains(lista->visualRect(m->index(0, 0))));
 }
 
 QTEST_MAIN(InformesTest)
