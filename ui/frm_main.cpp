@@ -29,6 +29,7 @@
 #include "opciones.h"
 #include "puertos.h"
 #include "tarifa.h"
+#include "texto_de_glifos.h"
 #include "texto_parcial.h"
 
 namespace {
@@ -106,6 +107,9 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
                             kAmarilloClaro, kNegro, normal, izquierda);
   lblGasto = CrearEtiqueta(this, "lblGasto", QStringLiteral("Gastado hasta el momento:"),
                            RectTwips(120, 1680, 4335, 255), kAmarilloClaro, kNegro, normal, izquierda);
+  // Cambian cada segundo: se dibujan sin volver a darle forma al texto entero cada vez.
+  DibujarConGlifosGuardados(*lblTiempo);
+  DibujarConGlifosGuardados(*lblGasto);
   lblConectar = CrearEtiqueta(this, "lblConectar", QStringLiteral("Conectar"), RectTwips(240, 600, 1215, 375),
                               kAzulMarino, kPervinca, FuenteSansSerif(12, true, true), centrado);
   // Al arrancar no hay apariencia aplicada: "Cortar" se ve desconectado pero responde.

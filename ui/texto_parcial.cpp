@@ -2,11 +2,14 @@
 #include "texto_parcial.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+
+#include "texto_de_glifos.h"
 
 namespace {
 
@@ -14,10 +17,21 @@ namespace {
 // (HarfBuzz) a un texto entero en cada pulso.
 class MemoriaDelTexto final : public QObject {
  public:
-  explicit MemoriaDelTexto(QLabel* etiqueta) : QObject(etiqueta) {}
-  QString principio;         // el último principio medido
-  qreal anchoPrincipio = 0;  // y su ancho
-  qreal fin = 0;             // hasta dónde puede llegar la tinta del texto actual
+  explicit MemoriaDelTexto(QLabel* etiqueta) : QObject(etiqueta) { setObjectName(Nombre()); }
+  // Sin Q_OBJECT, findChild<> no distingue una clase de otra: se busca por el nombre.
+  static QString Nombre() { return QStringLiteral("memoria_del_texto"); }
+  QString principio;               // el último principio medido
+  qreal anchoPrincipio = 0;        // y su ancho
+  qreal fin = 0;                   // hasta dónde puede llegar la tinta del texto actual
+  QFont fuente;                    // la fuente de los avances guardados
+  qreal margen = 0;                // su altura
+  QHash<char16_t, qreal> avances;  // el de cada letra suelta, medida una vez
+
+  qreal Avance(const QFontMetricsF& medidas, QChar letra) {
+    const auto guardado = avances.constFind(letra.unicode());
+    if (guardado != avances.cend()) return *guardado;
+    return *avances.insert(letra.unicode(), medidas.horizontalAdvance(letra));
+  }
 };
 
 // Más de estas letras distintas al final: se mide el texto entero.
@@ -28,7 +42,8 @@ constexpr qsizetype kFinCorto = 4;
 void CambiarTextoParcial(QLabel& etiqueta, const QString& texto) {
   const QString anterior = etiqueta.text();
   if (texto == anterior) return;
-  auto* memoria = etiqueta.findChild<MemoriaDelTexto*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* memoria = static_cast<MemoriaDelTexto*>(
+      etiqueta.findChild<QObject*>(MemoriaDelTexto::Nombre(), Qt::FindDirectChildrenOnly));
   const bool dibujable = etiqueta.isVisible() && etiqueta.updatesEnabled() && etiqueta.textFormat() == Qt::PlainText &&
                          etiqueta.alignment() == (Qt::AlignLeft | Qt::AlignTop) && etiqueta.margin() == 0 &&
                          etiqueta.indent() <= 0 && !etiqueta.wordWrap() && !anterior.contains(u'\n') &&
@@ -40,13 +55,18 @@ void CambiarTextoParcial(QLabel& etiqueta, const QString& texto) {
     return;
   }
   const QFontMetricsF medidas(etiqueta.font());
-  // Ninguna letra de esta fuente se sale de su lugar, ni el interletrado de unas pocas la corre, más
-  // que su propia altura.
-  const qreal margen = std::ceil(medidas.height());
-  if (!memoria) {
-    memoria = new MemoriaDelTexto(&etiqueta);
-    memoria->fin = medidas.horizontalAdvance(anterior) + margen;
+  if (!memoria) memoria = new MemoriaDelTexto(&etiqueta);
+  if (memoria->fuente != etiqueta.font() || memoria->margen == 0) {
+    memoria->fuente = etiqueta.font();
+    // Ninguna letra de esta fuente se sale de su lugar, ni el interletrado de unas pocas la corre,
+    // más que su propia altura.
+    memoria->margen = std::ceil(medidas.height());
+    memoria->avances.clear();
+    memoria->principio.clear();
+    memoria->anchoPrincipio = 0;
+    memoria->fin = medidas.horizontalAdvance(anterior) + memoria->margen;
   }
+  const qreal margen = memoria->margen;
 
   // Lo que tienen en común al principio, sin la última letra común: el interletrado entre ella y la
   // siguiente puede cambiar con la siguiente.
@@ -59,14 +79,17 @@ void CambiarTextoParcial(QLabel& etiqueta, const QString& texto) {
   // El principio se mide entero (con su interletrado) una vez por cada principio distinto: las
   // decenas de segundo cambian cada diez pulsos. Lo que sigue, si es corto, por letras sueltas.
   const QString principio = texto.left(comun);
+  // Con los glifos guardados de la etiqueta, dónde empieza la letra que sigue al principio.
   if (principio != memoria->principio) {
     memoria->principio = principio;
-    memoria->anchoPrincipio = medidas.horizontalAdvance(principio);
+    qreal x = 0;
+    memoria->anchoPrincipio =
+        comun > 0 && PosicionConGlifos(etiqueta, texto, comun, &x) ? x : medidas.horizontalAdvance(principio);
   }
   qreal fin = 0;
   if (texto.size() - comun <= kFinCorto) {
     fin = memoria->anchoPrincipio;
-    for (qsizetype i = comun; i < texto.size(); ++i) fin += medidas.horizontalAdvance(texto.at(i));
+    for (qsizetype i = comun; i < texto.size(); ++i) fin += memoria->Avance(medidas, texto.at(i));
     fin += margen;
   } else {
     fin = medidas.horizontalAdvance(texto) + margen;

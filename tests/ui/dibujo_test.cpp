@@ -6,6 +6,8 @@
 #define Q_TEST_QPIXMAPCACHE  // QPixmapCache::totalUsed()
 #include <QBitmap>
 #include <QCursor>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +18,7 @@
 
 #include "banco.h"
 #include "icono.h"
+#include "texto_de_glifos.h"
 #include "texto_parcial.h"
 
 namespace {
@@ -29,8 +32,21 @@ QImage EnPantalla(QWidget& etiqueta) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-// La etiqueta dibujada entera de nuevo, como lo haría QLabel con su texto actual.
-QImage DibujadaEntera(QWidget& etiqueta) { return etiqueta.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+// La etiqueta dibujada entera de nuevo por QLabel mismo, con su texto actual: una gemela igual, sin
+// mostrar, sin los glifos guardados de la etiqueta (y fuera de la ventana, que no se vuelve a dibujar).
+QImage DibujadaEntera(QLabel& etiqueta) {
+  QLabel hermana(etiqueta.text());
+  hermana.setAutoFillBackground(etiqueta.autoFillBackground());
+  hermana.setPalette(etiqueta.palette());
+  hermana.setFont(etiqueta.font());
+  hermana.setAlignment(etiqueta.alignment());
+  hermana.setMargin(etiqueta.margin());
+  hermana.setIndent(etiqueta.indent());
+  hermana.setTextFormat(etiqueta.textFormat());
+  hermana.setEnabled(etiqueta.isEnabled());
+  hermana.resize(etiqueta.size());
+  return hermana.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // Anota lo que se pidió dibujar en cada pintura de la etiqueta.
 class Pinturas final : public QObject {
@@ -68,6 +84,8 @@ class DibujoTest : public QObject {
   void soloLaFranjaQueCambiaYLosMismosPixeles_data();
   void soloLaFranjaQueCambiaYLosMismosPixeles();
   void lasEtiquetasDelMedidorSeDibujanComoSiempre();
+  void cadaCifraYCadaParEnCadaFuente_data();
+  void cadaCifraYCadaParEnCadaFuente();
   void comandosComoConDocumentoDeTexto();
   void iconosComoLosDeQt_data();
   void iconosComoLosDeQt();
@@ -141,7 +159,100 @@ void DibujoTest::lasEtiquetasDelMedidorSeDibujanComoSiempre() {
   }
   QCOMPARE(tiempo->text(), QStringLiteral("Conectado durante:1:00:02"));
   QCOMPARE(gasto->text(), QStringLiteral("Gastado hasta el momento:$0,75"));
+  qInfo("La fuente de las etiquetas: %s", qPrintable(QFontInfo(tiempo->font()).family()));
+  // Con la fuente que eligió aquí, el camino de los glifos guardados es el que dibujó.
+  if (QFontInfo(tiempo->font()).family() == QStringLiteral("Liberation Sans")) {
+    QVERIFY(PinturasConGlifos(*tiempo) > 0);
+    QVERIFY(PinturasConGlifos(*gasto) > 0);
+  }
   b.Clic("lblCortar");
+}
+
+// Las fuentes que la lista del programa puede elegir aquí (Arial es Liberation Sans; Helvetica,
+// Nimbus Sans; sin ninguna, DejaVu Sans), en los tamaños de la ventana: cada cifra en cada lugar del
+// tiempo y cada par de las letras del tiempo y del gasto, comparando cada vez lo que quedó en la
+// ventana con QLabel. Las que sustituyen glifos según el contexto no se componen: dibuja QLabel.
+void DibujoTest::cadaCifraYCadaParEnCadaFuente_data() {
+  QTest::addColumn<QString>("familia");
+  QTest::addColumn<qreal>("puntos");
+  QTest::addColumn<bool>("negrita");
+  QTest::addColumn<bool>("compone");
+  QTest::newRow("Liberation Sans 8") << "Liberation Sans" << 8.0 << false << true;
+  QTest::newRow("Liberation Sans 13,5 negrita") << "Liberation Sans" << 13.5 << true << true;
+  QTest::newRow("Liberation Sans 11") << "Liberation Sans" << 11.0 << false << true;
+  QTest::newRow("DejaVu Sans 8") << "DejaVu Sans" << 8.0 << false << false;
+  QTest::newRow("Nimbus Sans 8") << "Nimbus Sans" << 8.0 << false << false;
+}
+
+void DibujoTest::cadaCifraYCadaParEnCadaFuente() {
+  QFETCH(QString, familia);
+  QFETCH(qreal, puntos);
+  QFETCH(bool, negrita);
+  QFETCH(bool, compone);
+  if (!QFontDatabase::families().contains(familia)) QSKIP(qPrintable(familia + QStringLiteral(" no está instalada")));
+  Banco b;
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  QLabel* l = b.Etiqueta("lblTiempo");
+  QFont fuente = l->font();
+  fuente.setFamilies({familia});
+  fuente.setPointSizeF(puntos);
+  fuente.setBold(negrita);
+  l->setFont(fuente);
+  QCOMPARE(QFontInfo(l->font()).family(), familia);
+  Pinturas pinturas(l);
+  QTest::qWait(50);
+
+  const QString rotulo = QStringLiteral("Conectado durante:");
+  const QString letras = QStringLiteral("0123456789:,.$");
+  QStringList textos;
+  for (const QChar a : letras) {
+    for (const QChar c : letras) textos << rotulo + QStringLiteral("1:23:") + a + c;
+  }
+  const QString hora = QStringLiteral("10:00:00");
+  for (qsizetype i = 0; i < hora.size(); ++i) {
+    if (hora.at(i) == u':') continue;
+    for (char16_t cifra = u'0'; cifra <= u'9'; ++cifra) {
+      QString texto = hora;
+      texto[i] = QChar(cifra);
+      textos << rotulo + texto;
+    }
+  }
+  textos << QStringLiteral("Gastado hasta el momento:$1.111,11") << QStringLiteral("Gastado hasta el momento:$11,11");
+  // Las letras que se interletran con los signos que siguen: el par de la última letra del principio
+  // y la primera de la cola se compone con su interletrado guardado.
+  const QString interletradas = QStringLiteral("TVWYPFAL");
+  for (const QChar a : interletradas) {
+    for (const QChar c : letras) textos << QString(a) + c << QString(a) + c + c + a + c + c;
+  }
+
+  // Cuántos pares de esos se acercan o alejan: alguno debe, o el interletrado guardado no se probó.
+  const QFontMetricsF medidas(l->font());
+  int paresConInterletrado = 0;
+  for (const QChar a : letras + interletradas) {
+    for (const QChar c : letras) {
+      if (medidas.horizontalAdvance(QString(a) + c) != medidas.horizontalAdvance(a) + medidas.horizontalAdvance(c))
+        ++paresConInterletrado;
+    }
+  }
+  qInfo("%s: %d pares con interletrado", qPrintable(QFontInfo(l->font()).family()), paresConInterletrado);
+  if (compone) QVERIFY(paresConInterletrado > 0);
+
+  for (const QString& texto : textos) {
+    pinturas.zonas.clear();
+    const int antes = PinturasConGlifos(*l);
+    CambiarTextoParcial(*l, texto);
+    QTRY_VERIFY(!pinturas.zonas.isEmpty());
+    const QImage nuestra = EnPantalla(*l);
+    const QImage esperada = DibujadaEntera(*l);
+    if (nuestra != esperada) {
+      nuestra.save(QStringLiteral("/tmp/dibujo_fuente_nuestra.png"));
+      esperada.save(QStringLiteral("/tmp/dibujo_fuente_esperada.png"));
+    }
+    QVERIFY2(nuestra == esperada, qPrintable(texto));
+    // Cada texto se compuso (no se volvió a QLabel por una composición que no dio lo de Qt), o ninguno.
+    QVERIFY2((PinturasConGlifos(*l) > antes) == compone, qPrintable(texto));
+  }
 }
 
 // Los comandos pueden tener el foco pero se dibujan por el camino del texto simple (sin el documento
