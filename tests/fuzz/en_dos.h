@@ -38,14 +38,25 @@ inline std::string CompararConUnLector(const LecturaRegistros& partido, const Le
   return {};
 }
 
-// Con `todos`, partido desde cada byte (el corpus, archivos chicos); si no, desde el que eligen los
+// Con `todos`, partido desde muchos bytes (el corpus; ver arriba); si no, desde el que eligen los
 // dos primeros bytes. El tercero elige el tamaño de las partes.
 inline std::string ComprobarEnDos(std::string_view bytes, bool todos = false) {
   const auto byte = [bytes](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
   const LecturaRegistros uno = LeerTextoRegistros(bytes);
   std::vector<std::size_t> cortes;
   if (todos) {
-    for (std::size_t corte = 0; corte <= bytes.size(); ++corte) cortes.push_back(corte);
+    // El corte cae tras el primer LF desde el byte dado: en un archivo chico se prueba cada byte; en
+    // uno más grande, los bytes junto a cada fin de línea (donde el corte cambia de línea y de
+    // parte), los del principio y los del final. Cada corte lanza un hilo: con cada byte de los
+    // archivos grandes esta prueba tardaba más de un minuto en dos procesadores ocupados.
+    constexpr std::size_t kCadaByteHasta = 1024;
+    constexpr std::size_t kJunto = 3;
+    for (std::size_t corte = 0; corte <= bytes.size(); ++corte) {
+      bool junto = bytes.size() <= kCadaByteHasta || corte < kJunto * 16 || bytes.size() - corte < kJunto * 16;
+      for (std::size_t i = corte > kJunto ? corte - kJunto : 0; !junto && i <= corte + kJunto && i < bytes.size(); ++i)
+        junto = bytes[i] == '\n' || bytes[i] == '\r';
+      if (junto) cortes.push_back(corte);
+    }
   } else {
     cortes.push_back((byte(0) << 8 | byte(1)) % (bytes.size() + 1));
   }
