@@ -109,13 +109,7 @@ LecturaEnDos LeerRegistrosEnDos(Disco& disco, const std::string& ruta) {
   LecturaRegistros& lectura = leido.lectura;
   try {
     LectorEnDos lector;
-    const LecturaArchivo archivo = disco.LeerPorPartes(ruta, kMaximoRegistro, lector);
-    switch (archivo.resultado) {
-      case LecturaArchivo::Resultado::Leido: return lector.Terminar();
-      case LecturaArchivo::Resultado::NoExiste: lectura.falta = true; break;
-      case LecturaArchivo::Resultado::Error: lectura.error = archivo.motivo; break;
-      case LecturaArchivo::Resultado::DemasiadoGrande: lectura.demasiadoGrande = true; break;
-    }
+    if (AnotarComoSeLeyo(disco.LeerPorPartes(ruta, kMaximoRegistro, lector), lectura)) return lector.Terminar();
   } catch (const std::bad_alloc&) {
     // Como en LeerRegistros: lo leído se soltó al salir del bloque (y el otro hilo terminó).
     leido = LecturaEnDos{};

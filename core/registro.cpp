@@ -336,17 +336,21 @@ std::optional<std::string> AgregarRegistro(Disco& disco, const std::string& ruta
   return disco.AgregarLinea(ruta, TextoRegistro(registro));
 }
 
+bool AnotarComoSeLeyo(const LecturaArchivo& archivo, LecturaRegistros& lectura) {
+  switch (archivo.resultado) {
+    case LecturaArchivo::Resultado::Leido: return true;
+    case LecturaArchivo::Resultado::NoExiste: lectura.falta = true; break;
+    case LecturaArchivo::Resultado::Error: lectura.error = archivo.motivo; break;
+    case LecturaArchivo::Resultado::DemasiadoGrande: lectura.demasiadoGrande = true; break;
+  }
+  return false;
+}
+
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta) {
   LecturaRegistros lectura;
   try {
     LectorRegistros lector;
-    const LecturaArchivo archivo = disco.LeerPorPartes(ruta, kMaximoRegistro, lector);
-    switch (archivo.resultado) {
-      case LecturaArchivo::Resultado::Leido: return lector.Terminar();
-      case LecturaArchivo::Resultado::NoExiste: lectura.falta = true; break;
-      case LecturaArchivo::Resultado::Error: lectura.error = archivo.motivo; break;
-      case LecturaArchivo::Resultado::DemasiadoGrande: lectura.demasiadoGrande = true; break;
-    }
+    if (AnotarComoSeLeyo(disco.LeerPorPartes(ruta, kMaximoRegistro, lector), lectura)) return lector.Terminar();
   } catch (const std::bad_alloc&) {
     // Lo leído ya se soltó al salir del bloque: el programa, y la conexión que mide, siguen.
     lectura = LecturaRegistros{};

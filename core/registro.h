@@ -92,3 +92,5 @@ LecturaRegistros LeerTextoRegistros(std::string_view texto);
 std::string AvisoDeLectura(const LecturaRegistros& lectura, bool hayFilas, std::string_view ventana = "el informe");
 
 LecturaRegistros LeerRegistros(Disco& disco, const std::string& ruta);
+// true si el archivo se leyó; si no, anota en `lectura` qué pasó: que falta, el error, que es demasiado grande.
+bool AnotarComoSeLeyo(const LecturaArchivo& archivo, LecturaRegistros& lectura);
