@@ -575,6 +575,15 @@ TEST(Fallas, UnRegistroDeUnTerabyteConUnaConexionAbierta) {
 }
 
 #ifndef _WIN32
+// La memoria virtual del proceso (VmSize), en KB, o -1: el límite de memoria se pone desde ella.
+[[maybe_unused]] long MemoriaVirtualKb() {
+  std::ifstream estado("/proc/self/status");
+  std::string linea;
+  while (std::getline(estado, linea))
+    if (linea.rfind("VmSize:", 0) == 0) return std::atol(linea.c_str() + 7);
+  return -1;
+}
+
 // Sin memoria para los registros, el informe se queda sin ellos pero el programa sigue: la conexión
 // medida se corta y se registra como siempre. El límite de memoria no anda con AddressSanitizer.
 TEST(Fallas, SinMemoriaParaElInformeLaConexionSigue) {
@@ -594,11 +603,7 @@ TEST(Fallas, SinMemoriaParaElInformeLaConexionSigue) {
       PulsoMedidor(p.estado, p.vista, p.puertos);
     }
     // Lo que ya usa el proceso y 2 MB más: no alcanza para 400 000 registros.
-    std::ifstream estado("/proc/self/status");
-    std::string linea;
-    long kb = -1;
-    while (std::getline(estado, linea))
-      if (linea.rfind("VmSize:", 0) == 0) kb = std::atol(linea.c_str() + 7);
+    const long kb = MemoriaVirtualKb();
     if (kb <= 0) return "omitida: no se sabe cuánta memoria usa el proceso";
     rlimit memoria{static_cast<rlim_t>(kb + 2048) * 1024, RLIM_INFINITY};
     if (::getrlimit(RLIMIT_AS, &memoria) != 0 || memoria.rlim_max != RLIM_INFINITY)
@@ -643,11 +648,7 @@ TEST(Fallas, ConPocaMemoriaElInformeEnDosHilosLeeEnUnoODiceQueFalto) {
     // Lo que ya usa el proceso y 2 MB más, o 23 MB más: la mitad del archivo guardada (10,8 MB) y los
     // registros de cada mitad (5,4 MB cada una) entran; la pila del otro hilo, ya no.
     for (const long extraKb : {2048L, 23L * 1024}) {
-      std::ifstream estado("/proc/self/status");
-      std::string linea;
-      long kb = -1;
-      while (std::getline(estado, linea))
-        if (linea.rfind("VmSize:", 0) == 0) kb = std::atol(linea.c_str() + 7);
+      const long kb = MemoriaVirtualKb();
       if (kb <= 0) return "omitida: no se sabe cuánta memoria usa el proceso";
       rlimit memoria{};
       if (::getrlimit(RLIMIT_AS, &memoria) != 0 || memoria.rlim_max != RLIM_INFINITY)
