@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "primera_pintura.h"
 
-#include <QApplication>
 #include <QEvent>
+#include <QWidget>
 
 #include <utility>
 
-PrimeraPintura::PrimeraPintura() { qApp->installEventFilter(this); }
+PrimeraPintura::PrimeraPintura() = default;
 
 PrimeraPintura::~PrimeraPintura() {
-  if (escuchando_) qApp->removeEventFilter(this);
+  if (principal_ && escuchando_) principal_->removeEventFilter(this);
 }
 
-void PrimeraPintura::Esperar(QWidget& principal) { principal_ = &principal; }
+// Solo los eventos de esa ventana: un filtro de toda la aplicación vería cada evento del arranque.
+void PrimeraPintura::Esperar(QWidget& principal) {
+  principal_ = &principal;
+  principal.installEventFilter(this);
+}
 
 void PrimeraPintura::Despues(std::function<void()> tarea) {
   if (pintada_) {
@@ -34,7 +38,7 @@ bool PrimeraPintura::eventFilter(QObject* objeto, QEvent* evento) {
 void PrimeraPintura::Hacer() {
   pintada_ = true;
   escuchando_ = false;
-  qApp->removeEventFilter(this);
+  if (principal_) principal_->removeEventFilter(this);
   const auto tareas = std::exchange(despues_, {});
   for (const auto& tarea : tareas) tarea();
 }
