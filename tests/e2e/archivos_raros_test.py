@@ -10,13 +10,13 @@ import re
 import subprocess
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -173,8 +173,4 @@ class ArchivosRarosTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    # Una prueba que aquí no pudo correr se lo dice a ctest (SKIP_RETURN_CODE), en vez de pasar.
-    resultado = unittest.main(exit=False).result
-    if resultado.wasSuccessful() and resultado.testsRun and len(resultado.skipped) == resultado.testsRun:
-        sys.exit(77)
-    sys.exit(0 if resultado.wasSuccessful() else 1)
+    desktop.main()

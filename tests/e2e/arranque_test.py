@@ -10,13 +10,13 @@ import os
 import signal
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -158,4 +158,4 @@ class ArranqueTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

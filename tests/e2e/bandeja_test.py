@@ -9,7 +9,6 @@ import datetime
 import os
 import sys
 import time
-import unittest
 
 import dbus
 
@@ -328,4 +327,4 @@ class BandejaTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

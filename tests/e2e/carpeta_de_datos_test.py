@@ -7,13 +7,13 @@ se pudo guardar; una ruta relativa se ignora, como piden las reglas de XDG.'''
 
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, copy_program, read_bytes
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -74,8 +74,4 @@ class CarpetaDeDatosTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    # Una prueba que aquí no pudo correr se lo dice a ctest (SKIP_RETURN_CODE), en vez de pasar.
-    resultado = unittest.main(exit=False).result
-    if resultado.wasSuccessful() and resultado.testsRun and len(resultado.skipped) == resultado.testsRun:
-        sys.exit(77)
-    sys.exit(0 if resultado.wasSuccessful() else 1)
+    desktop.main()

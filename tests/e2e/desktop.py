@@ -1117,3 +1117,12 @@ class EndToEndTest(unittest.TestCase):
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)
+
+
+def main():
+    '''unittest.main, y una prueba que aquí no pudo correr se lo dice a ctest (SKIP_RETURN_CODE 77)
+    en vez de pasar.'''
+    resultado = unittest.main(exit=False).result
+    if resultado.wasSuccessful() and resultado.testsRun and len(resultado.skipped) == resultado.testsRun:
+        sys.exit(77)
+    sys.exit(0 if resultado.wasSuccessful() else 1)

@@ -13,13 +13,13 @@ import signal
 import subprocess
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -198,4 +198,4 @@ class DosCopiasTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -6,13 +6,13 @@ cuelga antes de salir; desconectado, solo sale.'''
 
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes
 
 
@@ -58,4 +58,4 @@ class FinDeSesionTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

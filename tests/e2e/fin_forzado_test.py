@@ -7,13 +7,13 @@ el registro queda tal como estaba.'''
 import os
 import signal
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, read_bytes
 
 # Conexiones de antes, en la forma del programa (la primera empieza a medianoche).
@@ -78,4 +78,4 @@ class FinForzadoTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -7,13 +7,13 @@ sin avisar de ninguna línea ilegible.'''
 import os
 import shutil
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, wait_for
 
 MEZCLADOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures', 'fines_de_linea_mezclados.log')
@@ -50,4 +50,4 @@ class FinesDeLineaTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -9,13 +9,13 @@ import datetime
 import os
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import SCREEN, Desktop, EndToEndTest, Program, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -143,4 +143,4 @@ class GraficoTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -12,13 +12,13 @@ import datetime
 import os
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 
 EVENTOS = ('object:state-changed:showing',)
@@ -212,4 +212,4 @@ class HorarioYLimiteTest(EndToEndTest):
         self.assertEqual(read_bytes(os.path.join(carpeta, 'limite.cfg')), b'20,00,cortar\r\n')
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -9,7 +9,6 @@ import os
 import struct
 import subprocess
 import sys
-import unittest
 import zlib
 
 sys.dont_write_bytecode = True
@@ -17,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -169,4 +169,4 @@ class IconoTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -7,13 +7,13 @@ cifra no entra se ve desde el "$".'''
 import datetime
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -64,4 +64,4 @@ class ImportesEnormesTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -9,13 +9,13 @@ import os
 import signal
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, HarnessError, Program, copy_program, wait_for
 
 CAJA = 'Conectando con Proveedor de prueba…'
@@ -120,4 +120,4 @@ class MarcadoInterrumpidoTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

@@ -13,13 +13,13 @@ import signal
 import subprocess
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import NM_REAL, PYTHON, Desktop, EndToEndTest, Program, NetworkManagerReal, copy_program, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -197,8 +197,5 @@ if __name__ == '__main__':
     if puede.returncode != 0:
         print('saltada: no se puede correr el NetworkManager real aquí: ' + puede.stdout.strip(), file=sys.stderr)
         sys.exit(77)
-    resultado = unittest.main(exit=False).result
-    if not resultado.wasSuccessful():
-        sys.exit(1)
     # Saltada adentro (lo que faltaba se vio recién al arrancar NetworkManager): saltada para ctest.
-    sys.exit(77 if resultado.skipped and len(resultado.skipped) == resultado.testsRun else 0)
+    desktop.main()

@@ -10,13 +10,13 @@ import re
 import signal
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, wait_for
 
 GASTO = re.compile(r'^Cronotasa - Gastado hasta el momento:\$\d+,\d\d$')
@@ -78,4 +78,4 @@ class PulsoTardioTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

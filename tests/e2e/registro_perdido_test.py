@@ -6,13 +6,13 @@ archivo. En la misma conexión, "Cerrar" y "X" no cierran mientras se mide.'''
 
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, read_bytes, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -74,4 +74,4 @@ class RegistroPerdidoTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()

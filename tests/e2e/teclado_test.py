@@ -9,13 +9,13 @@ barra de título, se mueve arrastrando su fondo.'''
 import datetime
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 import pasos
+import desktop
 from desktop import SCREEN, Desktop, EndToEndTest, Program, copy_program, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
 
@@ -245,4 +245,4 @@ class TecladoTest(EndToEndTest):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    desktop.main()
