@@ -753,7 +753,47 @@ class Desktop:
         self.xdotool('key', '--delay', 40, *keys)
 
     def type(self, text):
+        self._keep_keys_for(text)
         self.xdotool('type', '--delay', 40, '--', text)
+
+    def _keep_keys_for(self, text):
+        '''Da una tecla propia, mientras dure el escritorio, a cada carácter que el teclado no tiene.
+        Sin esto xdotool asigna una tecla de paso y la quita enseguida: un programa que va atrasado
+        lee el teclado ya sin ella y el carácter se pierde («sáb» queda «sb»).'''
+        missing = {c for c in text if ord(c) > 0x7e}
+        if not missing:
+            return
+        x11 = ctypes.CDLL('libX11.so.6')
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise HarnessError(f'no se pudo abrir la pantalla {self.display} para el teclado')
+        try:
+            low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(ctypes.c_void_p(dpy), ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            syms = x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+            rows = [[syms[k * per.value + j] for j in range(per.value)] for k in range(count)]
+            x11.XFree(ctypes.c_void_p(ctypes.addressof(syms.contents)))
+            present = {sym for row in rows for sym in row}
+            # La última tecla libre queda para xdotool, que la busca así.
+            free = [low.value + k for k, row in enumerate(rows) if not any(row)][:-1]
+            for char in sorted(missing):
+                sym = ord(char) if ord(char) <= 0xff else 0x1000000 + ord(char)
+                if sym in present:
+                    continue
+                if not free:
+                    raise HarnessError(f'no queda una tecla libre para «{char}»')
+                x11.XChangeKeyboardMapping(dpy, free.pop(0), 1, (ctypes.c_ulong * 1)(sym), 1)
+            x11.XSync(ctypes.c_void_p(dpy), 0)
+        finally:
+            x11.XCloseDisplay(ctypes.c_void_p(dpy))
 
     def screenshot(self, path):
         subprocess.run([IMPORT, '-display', self.display, '-window', 'root', path], env=self.base_env(),

@@ -102,7 +102,7 @@ class HorarioYLimiteTest(EndToEndTest):
             campo = cuadro.one('text', 'Horario de hora baja')
             self.assertTrue(campo.text.startswith('# Hora baja: una franja por línea'), campo.text)
             escritorio.click_node(campo)
-            self.escribir_en(programa, campo, 'lun 25:00-08:00')
+            self.escribir_en(programa, campo, 'mié 25:00-08:00')
             escritorio.click_node(cuadro.one('push button', 'Aceptar'))
             caja, _ = pasos.mensaje(programa, 'horario.cfg, línea 1: "25:00" no es una hora', 'Horario de hora baja')
             pasos.aceptar(programa, caja)
@@ -110,7 +110,7 @@ class HorarioYLimiteTest(EndToEndTest):
             # El cuadro vuelve con lo escrito, para corregirlo.
             cuadro = programa.window('Horario de hora baja', role='dialog')
             campo = cuadro.one('text', 'Horario de hora baja')
-            self.assertEqual(campo.text, 'lun 25:00-08:00\n')
+            self.assertEqual(campo.text, 'mié 25:00-08:00\n')
             escritorio.click_node(campo)
             self.escribir_en(programa, campo, franja)
             escritorio.click_node(cuadro.one('push button', 'Aceptar'))
@@ -129,7 +129,10 @@ class HorarioYLimiteTest(EndToEndTest):
         programa.desktop.key('ctrl+a', 'BackSpace')
         wait_for(lambda: campo.text == '', 10, 'que se vacíe el texto')
         programa.desktop.type(texto)
-        wait_for(lambda: campo.text.rstrip('\n') == texto, 10, f'que se escriba «{texto}»')
+        try:
+            wait_for(lambda: campo.text.rstrip('\n') == texto, 10, f'que se escriba «{texto}»')
+        except desktop.HarnessError as e:
+            raise desktop.HarnessError(f'{e}; el campo dice «{campo.text}»') from e
 
     def test_limite_cortar_cuelga_al_primer_minuto(self):
         carpeta = self.preparar(limite_cfg=b'0.01,cortar\r\n')
