@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lo que cuesta el medidor con los adaptadores de verdad: NetworkManager simulado en un bus privado,
-// la ventana principal bajo Xvfb con un área de notificación, QTimer, reloj, configuración regional
-// y disco reales. Mide el tiempo de CPU de todo el proceso conectado (con la ventana a la vista y
-// oculta en el área de notificación) y desconectado, cuenta las veces que el proceso se despierta
-// desconectado (recién arrancado y después de cortar), y para comparar mide en el mismo proceso lo que cuesta un QTimer
-// de un segundo sin nada que hacer y un simple poll() de un segundo.
+// la ventana principal bajo Xvfb con un área de notificación, QTimer, configuración regional y disco
+// reales. Mide el tiempo de CPU de todo el proceso conectado (con la ventana a la vista y oculta en el
+// área de notificación) y desconectado, y cuenta las veces que el proceso se despierta desconectado
+// (recién arrancado y después de cortar). Los pisos se miden en el mismo proceso y por turnos con la
+// ventana (vacío, ventana, vacío, ventana…, sumados por clase), para que lo que cambie la máquina
+// durante la corrida toque a todos por igual: un QTimer de un segundo sin nada que hacer; con la
+// ventana a la vista, una etiqueta sola con la letra de lblTiempo que cambia una cifra cada segundo y
+// esa etiqueta repintada sin cambios; oculta, el QTimer vacío que solo cambia el tooltip del ícono.
+// Al final, un simple poll() de un segundo.
 //
-//   bench_medidor [--segundos=60] [--segundos-extra=20]     imprime una línea JSON
+//   bench_medidor [--segundos=60] [--ventana=10] [--vueltas=3]     imprime una línea JSON
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,12 +29,16 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "arranque.h"
 #include "dialogos_qt.h"
@@ -116,17 +125,25 @@ struct Ventana {
   long despertares = 0;
   double segundos = 0;
   int pulsos = 0;
+
+  Ventana& operator+=(const Ventana& otra) {
+    cpuMs += otra.cpuMs;
+    despertares += otra.despertares;
+    segundos += otra.segundos;
+    pulsos += otra.pulsos;
+    return *this;
+  }
 };
 
-// Atiende eventos durante `segundos` y cuenta lo que gastó todo el proceso.
-Ventana Medir(int segundos, const int& pulsos) {
+// Atiende eventos durante `ms` y cuenta lo que gastó todo el proceso.
+Ventana Medir(int ms, const int& pulsos) {
   const int pulsosAntes = pulsos;
   // La cuenta de despertares primero: leer /proc cuesta más que varios pulsos y no es de la ventana.
   const auto despertares = Despertares();
   const double cpu = CpuMs();
   QElapsedTimer reloj;
   reloj.start();
-  Esperar(segundos * 1000);
+  Esperar(ms);
   const double cpuDespues = CpuMs();
   return {cpuDespues - cpu, DespertaresDesde(despertares), static_cast<double>(reloj.elapsed()) / 1e3,
           pulsos - pulsosAntes};
@@ -136,6 +153,94 @@ Ventana Medir(int segundos, const int& pulsos) {
 double MsPorPulso(const Ventana& v, const Ventana& base) {
   if (v.pulsos <= 0) return -1;
   return (v.cpuMs - base.cpuMs * v.segundos / base.segundos) / v.pulsos;
+}
+
+// Una clase de ventana de las que se turnan: qué se pone en marcha, qué se detiene, sus pulsos.
+struct Turno {
+  std::function<void()> empezar;
+  std::function<void()> terminar;
+  const int* pulsos = nullptr;
+  Ventana suma;
+  std::vector<Ventana> vueltas;
+};
+
+// Cada vuelta mide una ventana de cada clase, en orden. Cada ventana empieza medio segundo después de
+// poner en marcha su temporizador y termina medio segundo después de su último pulso: ningún pulso
+// cae en el borde, donde el fin de la ventana y el pulso se disputarían el despertar.
+void Turnarse(std::vector<Turno*> turnos, int vueltas, int ventanaMs) {
+  for (int v = 0; v < vueltas; ++v) {
+    for (Turno* turno : turnos) {
+      turno->empezar();
+      Esperar(500);
+      const Ventana medida = Medir(ventanaMs, *turno->pulsos);
+      turno->terminar();
+      turno->suma += medida;
+      turno->vueltas.push_back(medida);
+    }
+  }
+}
+
+// El cociente de cada vuelta, para ver cuánto se mueven entre sí (el informe usa el de las sumas).
+std::string Cocientes(const Turno& turno, const Turno& piso, const Ventana& base) {
+  std::string texto = "[";
+  for (size_t i = 0; i < turno.vueltas.size(); ++i) {
+    char cifra[32];
+    std::snprintf(cifra, sizeof cifra, "%s%.4f", i == 0 ? "" : ", ",
+                  MsPorPulso(turno.vueltas[i], base) / MsPorPulso(piso.vueltas[i], base));
+    texto += cifra;
+  }
+  return texto + "]";
+}
+
+// El reloj del sistema, detenido mientras se miden los pisos: al volver, el medidor encuentra justo
+// un segundo más en su primer pulso, no los segundos que pasaron detenido.
+class RelojDetenible final : public Reloj {
+ public:
+  FechaHora Ahora() override { return real_.Ahora(); }
+  std::chrono::milliseconds Monotono() override { return detenido_ ? *detenido_ : real_.Monotono() - desfase_; }
+  void Detener() { detenido_ = Monotono(); }
+  // Anda otra vez desde `desde`.
+  void Seguir(std::chrono::milliseconds desde) {
+    desfase_ = real_.Monotono() - desde;
+    detenido_.reset();
+  }
+
+ private:
+  RelojQt real_;
+  std::chrono::milliseconds desfase_{0};
+  std::optional<std::chrono::milliseconds> detenido_;
+};
+
+// Un temporizador preciso de un segundo que cuenta sus pulsos y hace `que` en cada uno.
+class Piso final {
+ public:
+  explicit Piso(std::function<void()> que = {}) : que_(std::move(que)) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1000);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (que_) que_();
+      ++pulsos;
+    });
+  }
+  Turno ComoTurno() {
+    return Turno{[this] { timer_.start(); }, [this] { timer_.stop(); }, &pulsos, {}, {}};
+  }
+  int pulsos = 0;
+
+ private:
+  QTimer timer_;
+  std::function<void()> que_;
+};
+
+// Cambia la última cifra del texto: la letra cambia un dígito por vez, como el reloj del medidor.
+QString OtraCifra(QString texto, int n) {
+  for (qsizetype i = texto.size() - 1; i >= 0; --i) {
+    if (texto[i].isDigit()) {
+      texto[i] = QChar(static_cast<char16_t>(u'0' + n % 10));
+      break;
+    }
+  }
+  return texto;
 }
 
 double CpuDelHiloMs() {
@@ -184,11 +289,14 @@ int Fallar(const char* motivo) {
 
 int main(int argc, char** argv) {
   int segundos = 60;
-  int extra = 20;
+  int ventanaS = 10;
+  int vueltas = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--segundos=", 11) == 0) segundos = std::atoi(argv[i] + 11);
-    if (std::strncmp(argv[i], "--segundos-extra=", 17) == 0) extra = std::atoi(argv[i] + 17);
+    if (std::strncmp(argv[i], "--ventana=", 10) == 0) ventanaS = std::atoi(argv[i] + 10);
+    if (std::strncmp(argv[i], "--vueltas=", 10) == 0) vueltas = std::atoi(argv[i] + 10);
   }
+  const int ventanaMs = ventanaS * 1000;
 
   XvfbServer x;
   if (!x.Start("1024x768x24") || !x.StartTray()) return Fallar("no arrancó Xvfb o trayer");
@@ -215,7 +323,7 @@ int main(int argc, char** argv) {
   ProgresoQt progreso(&ventana);
   MarcadoNetworkManager marcado(dialogos, progreso, nm.NuevaConexion());
   TemporizadorQt temporizador(ventana.Temporizador());
-  RelojQt reloj;
+  RelojDetenible reloj;
   RegionalQt regional(QLocale(QLocale::Spanish, QLocale::Argentina));
   DiscoDelSistema disco;
   ProgramaQt programa;
@@ -229,7 +337,7 @@ int main(int argc, char** argv) {
 
   // Recién arrancado y sin conectar, como queda el programa la mayor parte del día.
   int ningunPulso = 0;
-  const Ventana arranque = Medir(segundos, ningunPulso);
+  const Ventana arranque = Medir(segundos * 1000, ningunPulso);
 
   DentroDelPulso dentro(ventana.Temporizador());
   const auto etiqueta = [&ventana](const char* nombre) { return ventana.findChild<QLabel*>(QLatin1String(nombre)); };
@@ -237,21 +345,62 @@ int main(int argc, char** argv) {
   if (!ventana.Temporizador().isActive()) return Fallar("no se conectó");
   Esperar(3000);  // los primeros pulsos, con sus cachés de letras y textos
 
+  // El medidor, detenido entre sus turnos con el reloj que ve: sigue desde su último segundo contado.
+  QTimer& tmrTiempo = ventana.Temporizador();
+  const auto detenerMedidor = [&] {
+    tmrTiempo.stop();
+    reloj.Detener();
+  };
+  const auto seguirMedidor = [&] {
+    const int64_t contados = int64_t{estado.intHoras} * 3600 + int64_t{estado.intMinutos} * 60 + estado.intSegundos;
+    reloj.Seguir(estado.durComienzoMonotono + std::chrono::milliseconds(contados * 1000));
+    tmrTiempo.start();
+  };
+  detenerMedidor();
+
+  // Con la ventana a la vista: el QTimer vacío, el medidor, y una etiqueta sola en otra ventana, con
+  // la letra, el tamaño y la alineación de lblTiempo, que cambia una cifra cada segundo o se repinta
+  // sin cambios.
+  QLabel* lblTiempo = etiqueta("lblTiempo");
+  QLabel sola(lblTiempo->text());
+  sola.setFont(lblTiempo->font());
+  sola.setAlignment(lblTiempo->alignment());
+  sola.resize(lblTiempo->size());
+  sola.move(ventana.frameGeometry().right() + 40, ventana.frameGeometry().bottom() + 40);
+  sola.show();
+  Esperar(1000);
+  Piso vacio;
+  Piso cambiada([&sola, n = 0]() mutable { sola.setText(OtraCifra(sola.text(), ++n)); });
+  Piso repintada([&sola] { sola.update(); });
+  Turno turnoVacio = vacio.ComoTurno();
+  Turno turnoVisible{seguirMedidor, detenerMedidor, &dentro.pulsos, {}, {}};
+  Turno turnoCambiada = cambiada.ComoTurno();
+  Turno turnoRepintada = repintada.ComoTurno();
   dentro.totalMs = 0;
   dentro.pulsos = 0;
-  const Ventana visible = Medir(segundos, dentro.pulsos);
+  Turnarse({&turnoVacio, &turnoVisible, &turnoCambiada, &turnoRepintada}, vueltas, ventanaMs);
   const double dentroMs = dentro.pulsos > 0 ? dentro.totalMs / dentro.pulsos : -1;
+  sola.hide();
 
   // "_": oculta en el área de notificación, como pasa el día.
+  seguirMedidor();
   QTest::mouseClick(etiqueta("lblControlMin"), Qt::LeftButton);
   Esperar(1500);
   if (ventana.isVisible()) return Fallar("la ventana no se ocultó");
+  detenerMedidor();
   // Como el piso: con un contador de pulsos y nada más de la medición.
-  dentro.Soltar(ventana.Temporizador());
+  dentro.Soltar(tmrTiempo);
   int pulsosOculta = 0;
-  const auto contar = QObject::connect(&ventana.Temporizador(), &QTimer::timeout, [&pulsosOculta] { ++pulsosOculta; });
-  const Ventana oculta = Medir(extra, pulsosOculta);
+  const auto contar = QObject::connect(&tmrTiempo, &QTimer::timeout, [&pulsosOculta] { ++pulsosOculta; });
+  auto* icono = ventana.Icono().findChild<QSystemTrayIcon*>();
+  if (icono == nullptr) return Fallar("no se encontró el QSystemTrayIcon del ícono");
+  Piso conTooltip([icono, n = 0]() mutable { icono->setToolTip(OtraCifra(icono->toolTip(), ++n)); });
+  Turno turnoVacioOculta = vacio.ComoTurno();
+  Turno turnoOculta{seguirMedidor, detenerMedidor, &pulsosOculta, {}, {}};
+  Turno turnoTooltip = conTooltip.ComoTurno();
+  Turnarse({&turnoVacioOculta, &turnoOculta, &turnoTooltip}, vueltas, ventanaMs);
   QObject::disconnect(contar);
+  seguirMedidor();
 
   ventana.Mostrar();
   Esperar(500);
@@ -263,35 +412,39 @@ int main(int argc, char** argv) {
   const int activos = TemporizadoresActivos(&marcado, cuales);
   const bool registrado = QFile(carpeta.filePath(QStringLiteral("activity.log"))).size() > 0;
 
-  const Ventana desconectado = Medir(segundos, dentro.pulsos);
+  const Ventana desconectado = Medir(segundos * 1000, dentro.pulsos);
 
-  // Los pisos: un QTimer de un segundo que no hace nada, en este mismo proceso, y un poll().
-  int vacios = 0;
-  QTimer vacio;
-  vacio.setTimerType(Qt::PreciseTimer);
-  vacio.setInterval(1000);
-  QObject::connect(&vacio, &QTimer::timeout, [&vacios] { ++vacios; });
-  vacio.start();
-  Esperar(1500);
-  const Ventana piso = Medir(extra, vacios);
-  vacio.stop();
+  // Un poll() de un segundo, lo menos que cuesta despertar aquí.
   const double antesDelPoll = CpuMs();
-  const int polls = std::max(1, extra / 2);
+  const int polls = std::max(1, ventanaS);
   for (int i = 0; i < polls; ++i) ::poll(nullptr, 0, 1000);
   const double pollMs = (CpuMs() - antesDelPoll) / polls;
 
+  const auto porPulso = [&desconectado](const Turno& t) { return MsPorPulso(t.suma, desconectado); };
   std::printf(
-      "{\"segundos\": %d, \"pulsos\": %d, \"ms_por_pulso\": %.4f, \"cpu_conectado_ms\": %.3f, "
-      "\"despertares_conectado\": %ld, \"ms_dentro_del_pulso\": %.4f, "
+      "{\"ventana_s\": %d, \"vueltas\": %d, \"segundos\": %.1f, \"pulsos\": %d, \"ms_por_pulso\": %.4f, "
+      "\"cpu_conectado_ms\": %.3f, \"despertares_conectado\": %ld, \"ms_dentro_del_pulso\": %.4f, "
+      "\"ms_por_pulso_vacio\": %.4f, \"pulsos_vacio\": %d, \"ms_por_pulso_etiqueta\": %.4f, "
+      "\"despertares_etiqueta\": %ld, \"ms_por_pulso_repintada\": %.4f, "
+      "\"cocientes_visible\": %s, \"cocientes_etiqueta\": %s, \"cocientes_repintada\": %s, "
       "\"segundos_oculta\": %.1f, \"pulsos_oculta\": %d, \"ms_por_pulso_oculta\": %.4f, \"despertares_oculta\": %ld, "
+      "\"ms_por_pulso_vacio_oculta\": %.4f, \"pulsos_vacio_oculta\": %d, \"despertares_vacio_oculta\": %ld, "
+      "\"ms_por_pulso_tooltip\": %.4f, \"cocientes_oculta\": %s, \"cocientes_tooltip\": %s, "
       "\"cpu_desconectado_ms\": %.3f, \"segundos_desconectado\": %.1f, \"despertares_desconectado\": %ld, "
-      "\"temporizadores_desconectado\": %d, \"cuales\": \"%s\", \"ms_por_pulso_vacio\": %.4f, \"ms_por_poll\": %.4f, "
+      "\"temporizadores_desconectado\": %d, \"cuales\": \"%s\", \"ms_por_poll\": %.4f, "
       "\"registro_escrito\": %s, \"ultimo_tiempo\": \"%s\", \"segundos_arranque\": %.1f, "
       "\"despertares_arranque\": %ld, \"cpu_arranque_ms\": %.3f}\n",
-      segundos, visible.pulsos, MsPorPulso(visible, desconectado), visible.cpuMs, visible.despertares, dentroMs,
-      oculta.segundos, oculta.pulsos, MsPorPulso(oculta, desconectado), oculta.despertares, desconectado.cpuMs,
-      desconectado.segundos, desconectado.despertares, activos, qPrintable(cuales.join(u',')),
-      MsPorPulso(piso, desconectado), pollMs, registrado ? "true" : "false", tiempo.c_str(), arranque.segundos,
-      arranque.despertares, arranque.cpuMs);
+      ventanaS, vueltas, turnoVisible.suma.segundos, turnoVisible.suma.pulsos, porPulso(turnoVisible),
+      turnoVisible.suma.cpuMs, turnoVisible.suma.despertares, dentroMs, porPulso(turnoVacio), turnoVacio.suma.pulsos,
+      porPulso(turnoCambiada), turnoCambiada.suma.despertares, porPulso(turnoRepintada),
+      Cocientes(turnoVisible, turnoVacio, desconectado).c_str(),
+      Cocientes(turnoCambiada, turnoVacio, desconectado).c_str(),
+      Cocientes(turnoRepintada, turnoVacio, desconectado).c_str(), turnoOculta.suma.segundos, turnoOculta.suma.pulsos,
+      porPulso(turnoOculta), turnoOculta.suma.despertares, porPulso(turnoVacioOculta), turnoVacioOculta.suma.pulsos,
+      turnoVacioOculta.suma.despertares, porPulso(turnoTooltip),
+      Cocientes(turnoOculta, turnoVacioOculta, desconectado).c_str(),
+      Cocientes(turnoTooltip, turnoVacioOculta, desconectado).c_str(), desconectado.cpuMs, desconectado.segundos,
+      desconectado.despertares, activos, qPrintable(cuales.join(u',')), pollMs, registrado ? "true" : "false",
+      tiempo.c_str(), arranque.segundos, arranque.despertares, arranque.cpuMs);
   return 0;
 }

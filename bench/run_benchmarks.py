@@ -156,12 +156,15 @@ def report(build, reps, min_time, env, quick):
     return t, memory
 
 
-def meter(build, seconds, extra, env):
-    log('medidor: bench_medidor, %d s conectado, %d s desconectado' % (seconds, seconds))
+def meter(build, seconds, window, rounds, env):
+    log('medidor: bench_medidor, %d s desconectado dos veces; conectado, %d vueltas de ventanas de %d s por turnos'
+        % (seconds, rounds, window))
     env = dict(env)
     env.pop('QT_QPA_PLATFORM', None)
+    # Siete clases de ventana por vuelta, cada una medio segundo más larga que `window`.
+    timeout = seconds * 3 + rounds * 7 * (window + 1) + 180
     return json.loads(run([os.path.join(build, 'bench', 'bench_medidor'), '--segundos=%d' % seconds,
-                           '--segundos-extra=%d' % extra], env=env, timeout=seconds * 4 + extra * 3 + 120))
+                           '--ventana=%d' % window, '--vueltas=%d' % rounds], env=env, timeout=timeout))
 
 
 def footprint(build, runs, work):
@@ -213,16 +216,37 @@ def fmt_ms(ms):
 def meter_footprint_rows(tick, fp, row):
     '''Las filas del medidor y del arranque: cada una contra su piso medido en la misma corrida.'''
     if tick:
+        turns = '%d rounds of %d s windows taking turns' % (tick['vueltas'], tick['ventana_s'])
+
+        def spread(key):
+            return 'rounds %.2f–%.2f×' % (min(tick[key]), max(tick[key]))
+
         floor = tick['ms_por_pulso_vacio']
         shown = tick['ms_por_pulso'] / floor
-        row('Meter: CPU per tick, window shown (%d s connected − %d s disconnected)' % (tick['segundos'], tick['segundos']),
-            '%.3f ms' % tick['ms_por_pulso'],
-            'empty 1 s QTimer %.3f ms; bare poll() wake %.3f ms' % (floor, tick['ms_por_poll']),
-            '%.2f× the empty timer' % shown, '≤ 2× the empty timer', shown <= 2)
-        hidden = tick['ms_por_pulso_oculta'] / floor
-        row('Meter: CPU per tick, hidden in the notification area (%.0f s)' % tick['segundos_oculta'],
-            '%.3f ms' % tick['ms_por_pulso_oculta'], 'same', '%.2f× the empty timer' % hidden,
-            '≤ 1.2× the empty timer', hidden <= 1.2)
+        row('Meter: CPU per tick, window shown (%s)' % turns, '%.3f ms' % tick['ms_por_pulso'],
+            'empty 1 s QTimer %.3f ms, same turns; bare poll() wake %.3f ms' % (floor, tick['ms_por_poll']),
+            '%.2f× the empty timer (%s)' % (shown, spread('cocientes_visible')), '≤ 2× the empty timer', shown <= 2)
+        label = tick['ms_por_pulso_etiqueta'] / floor
+        row("Floor, shown: one label (lblTiempo's font and size) changing one digit a second",
+            '%.3f ms' % tick['ms_por_pulso_etiqueta'], 'same empty timer',
+            '%.2f× the empty timer (%s); the shown tick is %.2f× this' % (
+                label, spread('cocientes_etiqueta'), tick['ms_por_pulso'] / tick['ms_por_pulso_etiqueta']),
+            '—', None)
+        repaint = tick['ms_por_pulso_repintada'] / floor
+        row('Floor, shown: that label repainted unchanged a second', '%.3f ms' % tick['ms_por_pulso_repintada'],
+            'same empty timer', '%.2f× the empty timer (%s)' % (repaint, spread('cocientes_repintada')), '—', None)
+        floor_hidden = tick['ms_por_pulso_vacio_oculta']
+        hidden = tick['ms_por_pulso_oculta'] / floor_hidden
+        row('Meter: CPU per tick, hidden in the notification area (%s)' % turns,
+            '%.3f ms' % tick['ms_por_pulso_oculta'], 'empty 1 s QTimer %.3f ms, same turns' % floor_hidden,
+            '%.2f× the empty timer (%s)' % (hidden, spread('cocientes_oculta')), '≤ 1.2× the empty timer',
+            hidden <= 1.2)
+        tooltip = tick['ms_por_pulso_tooltip'] / floor_hidden
+        row('Floor, hidden: the empty timer that only sets a changing tray tooltip',
+            '%.3f ms' % tick['ms_por_pulso_tooltip'], 'same empty timer',
+            '%.2f× the empty timer (%s); the hidden tick is %.2f× this' % (
+                tooltip, spread('cocientes_tooltip'), tick['ms_por_pulso_oculta'] / tick['ms_por_pulso_tooltip']),
+            '—', None)
         row('Meter: CPU inside PulsoMedidor per tick (thread time)', '%.3f ms' % tick['ms_dentro_del_pulso'],
             '—', '—', '—', None)
         if 'despertares_arranque' in tick:
@@ -342,8 +366,9 @@ def main():
         solo = args.solo.split(',') if args.solo else ('lector', 'informe', 'medidor', 'arranque')
         r = reader(args.build, reps, min_time, env) if 'lector' in solo else None
         summary, memory = report(args.build, 3 if not quick else 2, min_time, env, quick) if 'informe' in solo else (None, None)
-        # Oculta y el piso, 30 s cada una: con 15 pulsos el cociente entre ellas variaba más que el 20 % que se mide.
-        tick = meter(args.build, 10 if quick else 60, 5 if quick else 30,
+        # El medidor y sus pisos por turnos en ventanas de 10 s, tres vueltas: lo que la máquina cambie
+        # durante la corrida toca a todos por igual.
+        tick = meter(args.build, 10 if quick else 60, 3 if quick else 10, 2 if quick else 3,
                      quiet_env(os.path.join(work, 'home-meter'))) if 'medidor' in solo else None
         fp = footprint(args.build, 3 if quick else 7, os.path.join(work, 'footprint')) if 'arranque' in solo else None
     finally:
