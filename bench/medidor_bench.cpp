@@ -343,7 +343,9 @@ int main(int argc, char** argv) {
   const auto etiqueta = [&ventana](const char* nombre) { return ventana.findChild<QLabel*>(QLatin1String(nombre)); };
   QTest::mouseClick(etiqueta("lblConectar"), Qt::LeftButton);
   if (!ventana.Temporizador().isActive()) return Fallar("no se conectó");
-  Esperar(3000);  // los primeros pulsos, con sus cachés de letras y textos
+  // Los primeros pulsos, con sus cachés de letras y textos: doce, para que cada cifra haya pasado por
+  // el último lugar del reloj y Qt tenga ya su dibujo (cargar una letra cuesta más que varios pulsos).
+  Esperar(12000);
 
   // El medidor, detenido entre sus turnos con el reloj que ve: sigue desde su último segundo contado.
   QTimer& tmrTiempo = ventana.Temporizador();
