@@ -110,6 +110,10 @@ frmMain::frmMain(EstadoSesion& estado, QWidget* parent) : QWidget(parent), estad
   // Cambian cada segundo: se dibujan sin volver a darle forma al texto entero cada vez.
   DibujarConGlifosGuardados(*lblTiempo);
   DibujarConGlifosGuardados(*lblGasto);
+  // Su tamaño no cambia nunca: con él fijo, QLabel::setText no le pide a la ventana en cada pulso que
+  // reacomode sus hijos (un evento más y una vuelta más del bucle por segundo).
+  lblTiempo->setFixedSize(lblTiempo->size());
+  lblGasto->setFixedSize(lblGasto->size());
   lblConectar = CrearEtiqueta(this, "lblConectar", QStringLiteral("Conectar"), RectTwips(240, 600, 1215, 375),
                               kAzulMarino, kPervinca, FuenteSansSerif(12, true, true), centrado);
   // Al arrancar no hay apariencia aplicada: "Cortar" se ve desconectado pero responde.

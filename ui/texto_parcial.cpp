@@ -103,9 +103,10 @@ void CambiarTextoParcial(QLabel& etiqueta, const QString& texto) {
   memoria->fin = fin;
 
   // QLabel::setText pide la etiqueta entera; mientras cambia el texto no se aceptan pedidos, y
-  // después se pide solo la franja.
+  // después se dibuja solo la franja, ya: pedirla para después le costaría al pulso un evento
+  // y otra vuelta del bucle (avisarse a sí mismo, despertar, leer el aviso).
   etiqueta.setAttribute(Qt::WA_UpdatesDisabled, true);
   etiqueta.setText(texto);
   etiqueta.setAttribute(Qt::WA_UpdatesDisabled, false);
-  if (derecha > izquierda) etiqueta.update(QRect(izquierda, contenido.top(), derecha - izquierda, contenido.height()));
+  if (derecha > izquierda) etiqueta.repaint(QRect(izquierda, contenido.top(), derecha - izquierda, contenido.height()));
 }

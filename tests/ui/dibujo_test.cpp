@@ -84,6 +84,7 @@ class DibujoTest : public QObject {
   void soloLaFranjaQueCambiaYLosMismosPixeles_data();
   void soloLaFranjaQueCambiaYLosMismosPixeles();
   void lasEtiquetasDelMedidorSeDibujanComoSiempre();
+  void elPulsoDibujaSinDejarleEventosAlBucle();
   void cadaCifraYCadaParEnCadaFuente_data();
   void cadaCifraYCadaParEnCadaFuente();
   void comandosComoConDocumentoDeTexto();
@@ -165,6 +166,53 @@ void DibujoTest::lasEtiquetasDelMedidorSeDibujanComoSiempre() {
     QVERIFY(PinturasConGlifos(*tiempo) > 0);
     QVERIFY(PinturasConGlifos(*gasto) > 0);
   }
+  b.Clic("lblCortar");
+}
+
+// Cuenta los eventos de un tipo que le llegan a un objeto.
+class Eventos final : public QObject {
+ public:
+  Eventos(QObject* objeto, QEvent::Type tipo) : tipo_(tipo) { objeto->installEventFilter(this); }
+  int cuantos = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == tipo_) ++cuantos;
+    return false;
+  }
+
+ private:
+  QEvent::Type tipo_;
+};
+
+// Un pulso con la ventana a la vista deja lo suyo dibujado antes de volver, y no le deja al bucle de
+// eventos ni un pedido de pintura ni uno de reacomodar los hijos de la ventana: cada uno le costaría
+// al proceso despertarse a sí mismo y otra vuelta del bucle, cada segundo.
+void DibujoTest::elPulsoDibujaSinDejarleEventosAlBucle() {
+  Banco b;
+  b.Arrancar();
+  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
+  b.Clic("lblConectar");
+  QVERIFY(b.ventana->Temporizador().isActive());
+  QLabel* tiempo = b.Etiqueta("lblTiempo");
+  const QRect lugar = tiempo->geometry();
+  b.Pulsos(2);
+  QTest::qWait(50);
+  Pinturas pinturas(tiempo);
+  Eventos reacomodos(b.ventana.get(), QEvent::LayoutRequest);
+  Eventos pedidos(b.ventana.get(), QEvent::UpdateRequest);
+  for (int i = 0; i < 12; ++i) {
+    pinturas.zonas.clear();
+    b.Pulsos(1);
+    QCOMPARE(pinturas.zonas.size(), 1);  // ya dibujada, sin haber vuelto al bucle
+    QVERIFY(pinturas.zonas.front().width() < tiempo->width() / 3);
+    pedidos.cuantos = 0;  // los que se mandan en el momento no pasan por el bucle
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(pedidos.cuantos, 0);
+    QCOMPARE(EnPantalla(*tiempo), DibujadaEntera(*tiempo));
+  }
+  QCOMPARE(reacomodos.cuantos, 0);
+  QCOMPARE(tiempo->geometry(), lugar);
   b.Clic("lblCortar");
 }
 
