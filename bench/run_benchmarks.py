@@ -246,19 +246,8 @@ def meter_footprint_rows(tick, fp, row):
                 '%.2f× ; %.2f×' % (ours / bare, ours / text), '≤ 1.1× the window with one label', ours / text <= 1.1)
 
 
-def table(m, r, summary, memory, tick, fp, quick):
-    rows = []
-
-    def row(measure, value, baseline, ratio, target, ok):
-        rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
-
-    for n in SIZES:
-        x = r[n]
-        mem = x['ms'] / x['memchr_ms']
-        read = x['ms'] / x['read_memchr_ms']
-        row('LeerRegistros, %s records' % format(n, ','), '%s (%.1f M records/s)' % (fmt_ms(x['ms']), x['records_per_s'] / 1e6),
-            'memchr in memory %s; read + memchr %s' % (fmt_ms(x['memchr_ms']), fmt_ms(x['read_memchr_ms'])),
-            '%.1f× ; %.1f×' % (mem, read), '≤ 4× memchr in memory', mem <= 4)
+def report_rows(summary, memory, rows, row):
+    '''Las filas del resumen, del informe y del gráfico: cada una contra su base de la misma corrida.'''
     for n in SIZES:
         core = summary['BM_ResumirGastos/%d' % n]
         qt = summary['BM_ResumirGastosTextoQt/%d' % n]
@@ -292,6 +281,22 @@ def table(m, r, summary, memory, tick, fp, quick):
     row('Report of 1,000,000 records: RSS growth per record (fresh process)', '%.0f bytes' % per_record,
         '+%.0f MB over %.0f MB' % (growth, median([x['rss_antes_kb'] for x in memory]) / 1024), '—', '≤ 150 bytes',
         per_record <= 150)
+
+
+def table(m, r, summary, memory, tick, fp, quick):
+    rows = []
+
+    def row(measure, value, baseline, ratio, target, ok):
+        rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
+
+    for n in SIZES:
+        x = r[n]
+        mem = x['ms'] / x['memchr_ms']
+        read = x['ms'] / x['read_memchr_ms']
+        row('LeerRegistros, %s records' % format(n, ','), '%s (%.1f M records/s)' % (fmt_ms(x['ms']), x['records_per_s'] / 1e6),
+            'memchr in memory %s; read + memchr %s' % (fmt_ms(x['memchr_ms']), fmt_ms(x['read_memchr_ms'])),
+            '%.1f× ; %.1f×' % (mem, read), '≤ 4× memchr in memory', mem <= 4)
+    report_rows(summary, memory, rows, row)
     sin, horario, limite = r['pulso_ns']
     rows.append(('Meter core alone (PulsoMedidor with fakes): with horario.cfg ; with horario.cfg and limite.cfg',
                  '%.0f ns ; %.0f ns' % (horario, limite), 'without the optional files %.0f ns' % sin,
@@ -301,13 +306,15 @@ def table(m, r, summary, memory, tick, fp, quick):
     return render(m, rows, quick)
 
 
-def partial_table(m, tick, fp, quick):
-    '''Solo el medidor y el arranque (--solo).'''
+def partial_table(m, summary, memory, tick, fp, quick):
+    '''Solo lo pedido con --solo: el informe, el medidor, el arranque.'''
     rows = []
 
     def row(measure, value, baseline, ratio, target, ok):
         rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
 
+    if summary:
+        report_rows(summary, memory, rows, row)
     meter_footprint_rows(tick, fp, row)
     return render(m, rows, quick)
 
@@ -327,8 +334,9 @@ def main():
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
     parser.add_argument('--quick', action='store_true', help='ventanas cortas y pocas repeticiones, para desarrollar')
     parser.add_argument('--json', help='escribe además cada medida en este archivo')
-    parser.add_argument('--solo', choices=('medidor', 'arranque', 'medidor,arranque'),
-                        help='solo el medidor, solo el arranque o los dos (para comparar dos compilaciones)')
+    parser.add_argument('--solo', choices=('informe', 'medidor', 'arranque', 'medidor,arranque'),
+                        help='solo el informe (con el resumen y el gráfico), solo el medidor, solo el arranque '
+                        'o los dos últimos (para comparar dos compilaciones)')
     args = parser.parse_args()
 
     quick = args.quick
@@ -354,7 +362,7 @@ def main():
         with open(args.json, 'w') as f:
             json.dump({'machine': m, 'reader': r, 'summary_and_report': summary, 'report_memory': memory,
                        'meter': tick, 'footprint': fp}, f, indent=1)
-    print(partial_table(m, tick, fp, quick) if args.solo else table(m, r, summary, memory, tick, fp, quick))
+    print(partial_table(m, summary, memory, tick, fp, quick) if args.solo else table(m, r, summary, memory, tick, fp, quick))
 
 
 if __name__ == '__main__':
