@@ -25,7 +25,8 @@ QPixmap LeerPixeles(const QString& ruta, const QSize& lado) {
     return {};
   }
   const uchar* datos = recurso.data();
-  QImage imagen(datos, lado.width(), lado.height(), lado.width() * 4, QImage::Format_ARGB32_Premultiplied);
+  QImage imagen(datos, lado.width(), lado.height(), static_cast<qsizetype>(lado.width()) * 4,
+                QImage::Format_ARGB32_Premultiplied);
   // QImage lee palabras enteras: si el recurso no quedó alineado, una copia que sí lo esté.
   if (reinterpret_cast<quintptr>(datos) % alignof(quint32) != 0) imagen = imagen.copy();
   return QPixmap::fromImage(imagen);
