@@ -72,23 +72,25 @@ class PrimerUsoTest(EndToEndTest):
             clic, conectado = pasos.conectar(programa)
             self.assertEqual(escritorio.nm_state(), (70, [('Proveedor de prueba', 2)]))
 
-            # Los textos avanzan segundo a segundo.
+            # Los textos avanzan segundo a segundo: cuatro pasos seguidos, desde el que se vea primero
+            # (en una máquina cargada la conexión puede llevar ya unos segundos al empezar a mirar).
             vistos = []
 
-            def hasta_cinco():
+            def cuatro_pasos():
                 tiempo = programa.label_starting(textos.CONECTADO_DURANTE).name
                 gasto = programa.label_starting('Gastado').name
-                if not vistos or vistos[-1] != (tiempo, gasto):
+                if tiempo != textos.CONECTADO_DURANTE and (not vistos or vistos[-1] != (tiempo, gasto)):
                     vistos.append((tiempo, gasto))
-                return pasos.segundos_medidos(programa) == 5
-            wait_for(hasta_cinco, 10, 'cinco segundos medidos', 0.05)
-            pasados = [t for t, _ in vistos if t != textos.CONECTADO_DURANTE]
-            # Uno por segundo (un pulso que llega tarde puede contar dos de una vez).
-            self.assertGreaterEqual(len(pasados), 3, vistos)
-            for texto in pasados:
-                self.assertRegex(texto, r'^Conectado durante:00:00:0[1-5]$')
-            self.assertEqual(pasados, sorted(set(pasados)), 'el tiempo transcurrido volvió atrás o se repitió')
-            self.assertTrue(all(g == 'Gastado hasta el momento:$0,00' for t, g in vistos if t in pasados), vistos)
+                return len(vistos) >= 4
+            wait_for(cuatro_pasos, 15, 'cuatro segundos medidos seguidos', 0.05)
+            segundos = []
+            for tiempo, gasto in vistos:
+                m = re.match(r'^Conectado durante:00:00:([0-5]\d)$', tiempo)
+                self.assertTrue(m, vistos)
+                segundos.append(int(m.group(1)))
+                self.assertEqual(gasto, 'Gastado hasta el momento:$0,00', vistos)
+            # Uno por segundo (un pulso que llega tarde puede contar dos de una vez), nunca atrás.
+            self.assertTrue(all(1 <= b - a <= 2 for a, b in zip(segundos, segundos[1:])), vistos)
 
             # La apariencia conectada, tal como se dibuja.
             colores = pasos.colores_de_comandos(programa)
