@@ -168,19 +168,24 @@ def footprint(build, runs, work):
     '''Del arranque a la primera pintura de la ventana, y el RSS máximo, vistos desde el servidor X.'''
     log('huella: %d corridas de cronotasa y de cada programa de Qt pelado' % runs)
     programs = {}
-    for name, binary, files in (
+    # La ventana de un rótulo con las cuatro letras del programa, con su ícono o con los dos: cuánto
+    # de la diferencia con ella es de ellos (si el programa de banco existe en esa compilación).
+    lo_mismo = os.path.join(build, 'bench', 'ventana_con_lo_mismo')
+    same = [('con_fuentes', ['--fuentes']), ('con_icono', ['--icono']), ('con_fuentes_e_icono', ['--fuentes', '--icono'])]
+    for name, binary, files, args in (
             ('cronotasa', os.path.join(build, 'cronotasa'),
              {'net.cfg': '0.0125,0.0118\r\n',
-              'activity.log': '#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n'}),
-            ('ventana_vacia', os.path.join(build, 'bench', 'ventana_vacia'), {}),
-            ('ventana_con_texto', os.path.join(build, 'bench', 'ventana_con_texto'), {})):
+              'activity.log': '#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n'}, []),
+            ('ventana_vacia', os.path.join(build, 'bench', 'ventana_vacia'), {}, []),
+            ('ventana_con_texto', os.path.join(build, 'bench', 'ventana_con_texto'), {}, [])) + tuple(
+                ('ventana_' + variant, lo_mismo, {}, args) for variant, args in same if os.path.exists(lo_mismo)):
         directory = os.path.join(work, name)
         os.makedirs(directory)
         shutil.copy2(binary, directory)
         for file_name, text in files.items():
             with open(os.path.join(directory, file_name), 'w', newline='') as f:
                 f.write(text)
-        programs[name] = os.path.join(directory, os.path.basename(binary))
+        programs[name] = [os.path.join(directory, os.path.basename(binary))] + args
     home = os.path.join(work, 'home')
     os.makedirs(home)
     display = Display(home)
@@ -192,8 +197,8 @@ def footprint(build, runs, work):
     try:
         env = display.env()
         for i in range(runs + 1):
-            for name, path in programs.items():
-                sample = json.loads(run([watcher, '--espera-ms=300', path], env=env, timeout=60))
+            for name, command in programs.items():
+                sample = json.loads(run([watcher, '--espera-ms=300'] + command, env=env, timeout=60))
                 if i > 0:  # la primera vuelta solo calienta la caché de páginas
                     results[name].append(sample)
                 time.sleep(0.2)
@@ -244,6 +249,13 @@ def meter_footprint_rows(tick, fp, row):
             row('%s (%d runs)' % (title, len(fp['cronotasa'])), '%s (%s)' % (show(ours), spread),
                 'empty window %s; window with one label %s' % (show(bare), show(text)),
                 '%.2f× ; %.2f×' % (ours / bare, ours / text), '≤ 1.1× the window with one label', ours / text <= 1.1)
+            for variant, what in (('con_fuentes', "the program's four fonts"), ('con_icono', "the program's icon"),
+                                  ('con_fuentes_e_icono', 'both')):
+                samples = fp.get('ventana_' + variant)
+                if samples:
+                    value = median([x[key] for x in samples])
+                    row('  the window with one label given %s' % what, show(value), 'window with one label %s' % show(text),
+                        '%.2f×' % (value / text), '—', None)
 
 
 def report_rows(summary, memory, rows, row):
