@@ -171,19 +171,24 @@ def footprint(build, runs, work):
     '''Del arranque a la primera pintura de la ventana, y el RSS máximo, vistos desde el servidor X.'''
     log('huella: %d corridas de cronotasa y de cada programa de Qt pelado' % runs)
     programs = {}
-    for name, binary, files in (
+    # La ventana de un rótulo con las cuatro letras del programa, con su ícono o con los dos: cuánto
+    # de la diferencia con ella es de ellos (si el programa de banco existe en esa compilación).
+    lo_mismo = os.path.join(build, 'bench', 'ventana_con_lo_mismo')
+    same = [('con_fuentes', ['--fuentes']), ('con_icono', ['--icono']), ('con_fuentes_e_icono', ['--fuentes', '--icono'])]
+    for name, binary, files, args in (
             ('cronotasa', os.path.join(build, 'cronotasa'),
              {'net.cfg': '0.0125,0.0118\r\n',
-              'activity.log': '#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n'}),
-            ('ventana_vacia', os.path.join(build, 'bench', 'ventana_vacia'), {}),
-            ('ventana_con_texto', os.path.join(build, 'bench', 'ventana_con_texto'), {})):
+              'activity.log': '#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\r\n'}, []),
+            ('ventana_vacia', os.path.join(build, 'bench', 'ventana_vacia'), {}, []),
+            ('ventana_con_texto', os.path.join(build, 'bench', 'ventana_con_texto'), {}, [])) + tuple(
+                ('ventana_' + variant, lo_mismo, {}, args) for variant, args in same if os.path.exists(lo_mismo)):
         directory = os.path.join(work, name)
         os.makedirs(directory)
         shutil.copy2(binary, directory)
         for file_name, text in files.items():
             with open(os.path.join(directory, file_name), 'w', newline='') as f:
                 f.write(text)
-        programs[name] = os.path.join(directory, os.path.basename(binary))
+        programs[name] = [os.path.join(directory, os.path.basename(binary))] + args
     home = os.path.join(work, 'home')
     os.makedirs(home)
     display = Display(home)
@@ -195,8 +200,8 @@ def footprint(build, runs, work):
     try:
         env = display.env()
         for i in range(runs + 1):
-            for name, path in programs.items():
-                sample = json.loads(run([watcher, '--espera-ms=300', path], env=env, timeout=60))
+            for name, command in programs.items():
+                sample = json.loads(run([watcher, '--espera-ms=300'] + command, env=env, timeout=60))
                 if i > 0:  # la primera vuelta solo calienta la caché de páginas
                     results[name].append(sample)
                 time.sleep(0.2)
@@ -268,21 +273,17 @@ def meter_footprint_rows(tick, fp, row):
             row('%s (%d runs)' % (title, len(fp['cronotasa'])), '%s (%s)' % (show(ours), spread),
                 'empty window %s; window with one label %s' % (show(bare), show(text)),
                 '%.2f× ; %.2f×' % (ours / bare, ours / text), '≤ 1.1× the window with one label', ours / text <= 1.1)
+            for variant, what in (('con_fuentes', "the program's four fonts"), ('con_icono', "the program's icon"),
+                                  ('con_fuentes_e_icono', 'both')):
+                samples = fp.get('ventana_' + variant)
+                if samples:
+                    value = median([x[key] for x in samples])
+                    row('  the window with one label given %s' % what, show(value), 'window with one label %s' % show(text),
+                        '%.2f×' % (value / text), '—', None)
 
 
-def table(m, r, summary, memory, tick, fp, quick):
-    rows = []
-
-    def row(measure, value, baseline, ratio, target, ok):
-        rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
-
-    for n in SIZES:
-        x = r[n]
-        mem = x['ms'] / x['memchr_ms']
-        read = x['ms'] / x['read_memchr_ms']
-        row('LeerRegistros, %s records' % format(n, ','), '%s (%.1f M records/s)' % (fmt_ms(x['ms']), x['records_per_s'] / 1e6),
-            'memchr in memory %s; read + memchr %s' % (fmt_ms(x['memchr_ms']), fmt_ms(x['read_memchr_ms'])),
-            '%.1f× ; %.1f×' % (mem, read), '≤ 4× memchr in memory', mem <= 4)
+def report_rows(summary, memory, rows, row):
+    '''Las filas del resumen, del informe y del gráfico: cada una contra su base de la misma corrida.'''
     for n in SIZES:
         core = summary['BM_ResumirGastos/%d' % n]
         qt = summary['BM_ResumirGastosTextoQt/%d' % n]
@@ -316,6 +317,22 @@ def table(m, r, summary, memory, tick, fp, quick):
     row('Report of 1,000,000 records: RSS growth per record (fresh process)', '%.0f bytes' % per_record,
         '+%.0f MB over %.0f MB' % (growth, median([x['rss_antes_kb'] for x in memory]) / 1024), '—', '≤ 150 bytes',
         per_record <= 150)
+
+
+def table(m, r, summary, memory, tick, fp, quick):
+    rows = []
+
+    def row(measure, value, baseline, ratio, target, ok):
+        rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
+
+    for n in SIZES:
+        x = r[n]
+        mem = x['ms'] / x['memchr_ms']
+        read = x['ms'] / x['read_memchr_ms']
+        row('LeerRegistros, %s records' % format(n, ','), '%s (%.1f M records/s)' % (fmt_ms(x['ms']), x['records_per_s'] / 1e6),
+            'memchr in memory %s; read + memchr %s' % (fmt_ms(x['memchr_ms']), fmt_ms(x['read_memchr_ms'])),
+            '%.1f× ; %.1f×' % (mem, read), '≤ 4× memchr in memory', mem <= 4)
+    report_rows(summary, memory, rows, row)
     sin, horario, limite = r['pulso_ns']
     rows.append(('Meter core alone (PulsoMedidor with fakes): with horario.cfg ; with horario.cfg and limite.cfg',
                  '%.0f ns ; %.0f ns' % (horario, limite), 'without the optional files %.0f ns' % sin,
@@ -325,13 +342,15 @@ def table(m, r, summary, memory, tick, fp, quick):
     return render(m, rows, quick)
 
 
-def partial_table(m, tick, fp, quick):
-    '''Solo el medidor y el arranque (--solo).'''
+def partial_table(m, summary, memory, tick, fp, quick):
+    '''Solo lo pedido con --solo: el informe, el medidor, el arranque.'''
     rows = []
 
     def row(measure, value, baseline, ratio, target, ok):
         rows.append((measure, value, baseline, ratio, target, '—' if ok is None else 'yes' if ok else '**no**'))
 
+    if summary:
+        report_rows(summary, memory, rows, row)
     meter_footprint_rows(tick, fp, row)
     return render(m, rows, quick)
 
@@ -351,8 +370,9 @@ def main():
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
     parser.add_argument('--quick', action='store_true', help='ventanas cortas y pocas repeticiones, para desarrollar')
     parser.add_argument('--json', help='escribe además cada medida en este archivo')
-    parser.add_argument('--solo', choices=('medidor', 'arranque', 'medidor,arranque'),
-                        help='solo el medidor, solo el arranque o los dos (para comparar dos compilaciones)')
+    parser.add_argument('--solo', choices=('informe', 'medidor', 'arranque', 'medidor,arranque'),
+                        help='solo el informe (con el resumen y el gráfico), solo el medidor, solo el arranque '
+                        'o los dos últimos (para comparar dos compilaciones)')
     args = parser.parse_args()
 
     quick = args.quick
@@ -379,7 +399,7 @@ def main():
         with open(args.json, 'w') as f:
             json.dump({'machine': m, 'reader': r, 'summary_and_report': summary, 'report_memory': memory,
                        'meter': tick, 'footprint': fp}, f, indent=1)
-    print(partial_table(m, tick, fp, quick) if args.solo else table(m, r, summary, memory, tick, fp, quick))
+    print(partial_table(m, summary, memory, tick, fp, quick) if args.solo else table(m, r, summary, memory, tick, fp, quick))
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lectura_en_dos.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -15,6 +16,22 @@ std::size_t ContarLineas(std::string_view texto) {
     if (texto[i] == '\n' || (texto[i] == '\r' && (i + 1 == texto.size() || texto[i + 1] != '\n'))) ++lineas;
   }
   return lineas;
+}
+
+// Los LF de un texto, de a bloques de 64 bytes: un bucle de largo fijo sin ramas, que el compilador
+// hace con instrucciones vectoriales; un bloque tiene a lo sumo 64, que caben en un byte.
+std::size_t ContarSaltos(std::string_view texto) {
+  constexpr std::size_t kBloque = 64;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(texto.data());
+  std::size_t saltos = 0;
+  std::size_t i = 0;
+  for (; i + kBloque <= texto.size(); i += kBloque) {
+    unsigned char enBloque = 0;
+    for (std::size_t j = 0; j < kBloque; ++j) enBloque = static_cast<unsigned char>(enBloque + (bytes[i + j] == '\n'));
+    saltos += enBloque;
+  }
+  for (; i < texto.size(); ++i) saltos += bytes[i] == '\n' ? 1 : 0;
+  return saltos;
 }
 
 }  // namespace
@@ -116,4 +133,70 @@ LecturaEnDos LeerRegistrosEnDos(Disco& disco, const std::string& ruta) {
     lectura.sinMemoria = true;
   }
   return leido;
+}
+
+void ContadorDeLineas::Tamanio(std::uint64_t bytes) { contando_ = bytes >= desde_; }
+
+void ContadorDeLineas::Recibir(std::string_view parte) {
+  if (!contando_ || parte.empty()) return;
+  saltos_ += ContarSaltos(parte);
+  ultimo_ = parte.back();
+  if (primeraEntera_) return;
+  const std::size_t salto = parte.find('\n');
+  const std::size_t falta = kLargoMaximoDeLinea + 1 - primera_.size();
+  primera_.append(parte.substr(0, std::min(salto, falta)));
+  if (salto < falta) {
+    primeraEntera_ = true;
+  } else if (primera_.size() > kLargoMaximoDeLinea) {
+    contando_ = false;  // una primera línea demasiado larga no es un registro
+  }
+}
+
+Anticipo ContadorDeLineas::Terminar() const {
+  Anticipo anticipo;
+  if (!contando_ || !primeraEntera_) return anticipo;
+  std::string_view linea = primera_;
+  if (linea.starts_with("\xEF\xBB\xBF")) linea.remove_prefix(3);
+  if (linea.ends_with('\r')) linea.remove_suffix(1);
+  anticipo.primero = LeerLineaRegistro(linea);
+  anticipo.filas = saltos_ + (ultimo_ == '\n' ? 0 : 1);
+  return anticipo;
+}
+
+Anticipo AnticiparRegistros(Disco& disco, const std::string& ruta, std::uint64_t desde) {
+  ContadorDeLineas contador(desde);
+  if (disco.LeerPorPartes(ruta, kMaximoRegistro, contador).resultado != LecturaArchivo::Resultado::Leido) return {};
+  return contador.Terminar();
+}
+
+LecturaAparte::LecturaAparte(Disco& disco, std::string ruta, FechaHora ahora)
+    : disco_(disco), ruta_(std::move(ruta)), ahora_(ahora) {
+  try {
+    hilo_ = std::thread([this] {
+      try {
+        Hacer();
+      } catch (...) {
+        fallo_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // Sin lugar para otro hilo: Terminar lee aquí.
+  }
+}
+
+LecturaAparte::~LecturaAparte() {
+  if (hilo_.joinable()) hilo_.join();
+}
+
+void LecturaAparte::Hacer() {
+  hecho_.leido = LeerRegistrosEnDos(disco_, ruta_);
+  hecho_.resumen = ResumirGastos(hecho_.leido.lectura.registros, hecho_.leido.siguientes, ahora_);
+  terminado_ = true;
+}
+
+LecturaAparte::Hecho LecturaAparte::Terminar() {
+  if (hilo_.joinable()) hilo_.join();
+  if (fallo_) std::rethrow_exception(std::exchange(fallo_, nullptr));
+  if (!terminado_) Hacer();
+  return std::move(hecho_);
 }

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "aparecer.h"
@@ -24,9 +22,6 @@
 namespace {
 
 enum Columna { kComienzo, kFin, kMinutos, kGastoTotal, kColumnas };
-
-// Desde cuántas filas conviene sumar las cifras en otro hilo: menos se suman antes de que arranque.
-constexpr int kFilasParaSumarAparte = 50'000;
 
 // Anchos de las columnas en centésimas de milímetro.
 constexpr int kAnchos[kColumnas] = {3651, 3651, 1296, 1773};
@@ -57,6 +52,24 @@ ModeloInforme::ModeloInforme(const Regional& regional, std::vector<RegistroSesio
       siguientes_(std::move(siguientes)),
       filas_(primeras_.size() + siguientes_.size()) {}
 
+ModeloInforme::ModeloInforme(const Regional& regional, std::size_t filas, const RegistroSesion& primera,
+                             QObject* parent)
+    : QAbstractTableModel(parent), regional_(regional), primeras_{primera}, filas_(filas) {}
+
+bool ModeloInforme::Poner(std::vector<RegistroSesion> primeras, std::vector<RegistroSesion> siguientes) {
+  const std::size_t filas = primeras.size() + siguientes.size();
+  const RegistroSesion* primera = !primeras.empty()     ? &primeras.front()
+                                  : !siguientes.empty() ? &siguientes.front()
+                                                        : nullptr;
+  const bool vale = filas == filas_ && primera && !primeras_.empty() && *primera == primeras_.front();
+  if (!vale) beginResetModel();
+  primeras_ = std::move(primeras);
+  siguientes_ = std::move(siguientes);
+  filas_ = filas;
+  if (!vale) endResetModel();
+  return vale;
+}
+
 int ModeloInforme::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : static_cast<int>(filas_); }
 
 int ModeloInforme::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : kColumnas; }
@@ -78,7 +91,10 @@ Qt::ItemFlags ModeloInforme::flags(const QModelIndex& indice) const {
 QVariant ModeloInforme::data(const QModelIndex& indice, int rol) const {
   // Los importes, alineados a la derecha: las cifras quedan una bajo la otra.
   if (rol == Qt::TextAlignmentRole && indice.column() == kGastoTotal) return AlineacionImporte();
-  if (rol != Qt::DisplayRole || !indice.isValid() || indice.row() >= rowCount()) return {};
+  // Las filas anticipadas que aún no se leyeron no tienen texto.
+  if (rol != Qt::DisplayRole || !indice.isValid() ||
+      static_cast<std::size_t>(indice.row()) >= primeras_.size() + siguientes_.size())
+    return {};
   const RegistroSesion& fila = Fila(static_cast<std::size_t>(indice.row()));
   switch (indice.column()) {
     case kComienzo: return Texto(regional_.TextoFechaHora(fila.Comienzo));
@@ -180,27 +196,33 @@ void frmInformes::Abrir() {
 void frmInformes::Cargar() {
   CentrarEnSuPantalla(*this);
 
-  LecturaEnDos leido = LeerRegistrosEnDos(puertos_.disco, rutaRegistro_);
-  lectura_ = std::move(leido.lectura);
-  auto* modelo = new ModeloInforme(puertos_.regional, std::move(lectura_.registros), std::move(leido.siguientes), this);
+  // Los registros se leen y se suman en otro hilo. Mientras, si el registro es largo, este cuenta
+  // sus líneas y ordena la lista con esa cuenta, que casi siempre es la de los registros: de las
+  // filas la lista solo pide índices, y la altura de la primera.
+  LecturaAparte aparte(puertos_.disco, rutaRegistro_, puertos_.reloj.Ahora());
+  ModeloInforme* modelo = nullptr;
+  if (aparte.EnOtroHilo()) {
+    const Anticipo anticipo = AnticiparRegistros(puertos_.disco, rutaRegistro_);
+    if (anticipo.primero) {
+      modelo = new ModeloInforme(puertos_.regional, anticipo.filas, *anticipo.primero, this);
+      lvInforme->setModel(modelo);
+      AjustarColumnas();
+      lvInforme->doItemsLayout();
+    }
+  }
+  LecturaAparte::Hecho hecho = aparte.Terminar();
+  lectura_ = std::move(hecho.leido.lectura);
+  if (!modelo) {
+    modelo =
+        new ModeloInforme(puertos_.regional, std::move(lectura_.registros), std::move(hecho.leido.siguientes), this);
+    lvInforme->setModel(modelo);
+    AjustarColumnas();
+  } else if (!modelo->Poner(std::move(lectura_.registros), std::move(hecho.leido.siguientes))) {
+    AjustarColumnas();
+  }
   lectura_.registros.clear();
   hayFilas_ = modelo->rowCount() > 0;
 
-  // Con muchas filas, las cifras se suman en otro hilo mientras la lista se ordena en este; las
-  // filas ya no cambian.
-  ResumenGasto resumen;
-  auto sumar = [&resumen, modelo, ahora = puertos_.reloj.Ahora()] {
-    resumen = ResumirGastos(modelo->Primeras(), modelo->Siguientes(), ahora);
-  };
-  std::jthread suma;  // se espera también si la lista no llegara a ordenarse (una excepción)
-  try {
-    if (modelo->rowCount() >= kFilasParaSumarAparte) suma = std::jthread(sumar);
-  } catch (const std::system_error&) {
-    // Sin lugar para otro hilo: se suman aquí, después.
-  }
-  lvInforme->setModel(modelo);
-
-  AjustarColumnas();
   // Lo más reciente a la vista, abajo, en el orden del archivo; el teclado sigue desde ahí. La lista
   // buscaría esa fila entre todas, de a una, para repintar la marca de la fila entera y otra vez al
   // mostrarse, para llevarla a la vista: con la ventana oculta y la lista ya abajo no hace falta, y
@@ -214,11 +236,7 @@ void frmInformes::Cargar() {
   lvInforme->scrollToBottom();
   lvInforme->setAllColumnsShowFocus(true);
 
-  if (suma.joinable()) {
-    suma.join();
-  } else {
-    sumar();
-  }
+  const ResumenGasto& resumen = hecho.resumen;
   const Regional& regional = puertos_.regional;
   MostrarCifra(txtGastoDiario, TextoCifra(resumen.curGastoDiario, regional));
   MostrarCifra(txtGastoSemanal, TextoCifra(resumen.curGastoSemanal, regional));

@@ -27,6 +27,14 @@ class ModeloInforme final : public QAbstractTableModel {
   // Las filas son las de `primeras` y a continuación las de `siguientes`, tal como se leyeron.
   ModeloInforme(const Regional& regional, std::vector<RegistroSesion> primeras,
                 std::vector<RegistroSesion> siguientes = {}, QObject* parent = nullptr);
+  // Mientras se leen los registros: `filas` filas, de las que solo se conoce la primera. Basta para
+  // que la lista se ordene (de las demás solo pide índices), pero no para mostrarse.
+  ModeloInforme(const Regional& regional, std::size_t filas, const RegistroSesion& primera, QObject* parent = nullptr);
+
+  // Las filas leídas en lugar de las anticipadas. Si son tantas como aquellas y empiezan por la misma,
+  // el orden de la lista vale tal cual y devuelve true; si no, el modelo se reinicia y la lista se
+  // ordena de nuevo.
+  bool Poner(std::vector<RegistroSesion> primeras, std::vector<RegistroSesion> siguientes);
 
   std::span<const RegistroSesion> Primeras() const { return primeras_; }
   std::span<const RegistroSesion> Siguientes() const { return siguientes_; }

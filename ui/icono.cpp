@@ -6,12 +6,31 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QStyle>
 #include <QStyleOption>
 
 #include <utility>
 
 namespace {
+
+// Los píxeles de cada dibujo, hechos de su PNG al compilar como los guarda QPixmap (ARGB32
+// premultiplicado, palabras de 32 bits en little-endian): se leen en su lugar, sin decodificar nada.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "los píxeles de los íconos se guardan en little-endian");
+
+QPixmap LeerPixeles(const QString& ruta, const QSize& lado) {
+  const QResource recurso(ruta);
+  const qint64 largo = qint64(lado.width()) * lado.height() * 4;
+  if (!recurso.isValid() || recurso.compressionAlgorithm() != QResource::NoCompression || recurso.size() != largo) {
+    return {};
+  }
+  const uchar* datos = recurso.data();
+  QImage imagen(datos, lado.width(), lado.height(), static_cast<qsizetype>(lado.width()) * 4,
+                QImage::Format_ARGB32_Premultiplied);
+  // QImage lee palabras enteras: si el recurso no quedó alineado, una copia que sí lo esté.
+  if (reinterpret_cast<quintptr>(datos) % alignof(quint32) != 0) imagen = imagen.copy();
+  return QPixmap::fromImage(imagen);
+}
 
 // Los mismos dibujos que daría QIcon con addFile, elegidos y escalados igual, pero sin pasar por
 // QPixmapCache: cada imagen que entra allí arma un reloj de 30 s que despierta al programa quieto.
@@ -20,7 +39,7 @@ class IconoSinCache final : public QIconEngine {
   struct Medida {
     QString ruta;
     QSize lado;
-    QPixmap dibujo;  // se decodifica la primera vez que se lo pide
+    QPixmap dibujo;  // se lee la primera vez que se lo pide
   };
 
   explicit IconoSinCache(QList<Medida> medidas) : medidas_(std::move(medidas)) {}
@@ -49,7 +68,7 @@ class IconoSinCache final : public QIconEngine {
   QPixmap scaledPixmap(const QSize& pedido, QIcon::Mode modo, QIcon::State, qreal) override {
     Medida* medida = Elegir(pedido);
     if (!medida) return {};
-    if (medida->dibujo.isNull()) medida->dibujo = QPixmap::fromImage(LeerImagen(medida->ruta, "png"));
+    if (medida->dibujo.isNull()) medida->dibujo = LeerPixeles(medida->ruta, medida->lado);
     QPixmap dibujo = medida->dibujo;
     const QSize lado = Ajustado(dibujo.size(), pedido);
     if (dibujo.size() != lado) dibujo = dibujo.scaled(lado, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -113,10 +132,12 @@ QImage LeerImagen(const QString& ruta, const char* formato) {
   return lector.read();
 }
 
-QIcon IconoDelPrograma() { return IconoDeArchivos(QStringLiteral(":/iconos/cronotasa-%1.png"), {16, 32, 48, 256}); }
+QIcon IconoDelPrograma() {
+  return IconoDeArchivos(QStringLiteral(":/iconos/cronotasa-%1.argb32pm"), {16, 32, 48, 256});
+}
 
 QIcon IconoDeLaBandeja(bool conectado) {
-  return IconoDeArchivos(conectado ? QStringLiteral(":/iconos/cronotasa-conectado-%1.png")
-                                   : QStringLiteral(":/iconos/cronotasa-desconectado-%1.png"),
+  return IconoDeArchivos(conectado ? QStringLiteral(":/iconos/cronotasa-conectado-%1.argb32pm")
+                                   : QStringLiteral(":/iconos/cronotasa-desconectado-%1.argb32pm"),
                          {16, 24, 32, 48});
 }

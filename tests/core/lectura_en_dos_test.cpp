@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,75 @@ TEST(LecturaEnDos, LosCasosSinPartirSonLosDeLeerRegistros) {
   std::filesystem::create_directory(RutaUtf8(dir / "activity.log"));
   EXPECT_FALSE(LeerRegistrosEnDos(enDisco, dir / "activity.log").lectura.error.empty());
   EsperarIguales(LeerRegistrosEnDos(enDisco, dir / "activity.log"), LeerRegistros(enDisco, dir / "activity.log"));
+}
+
+// La pasada que anticipa las filas: los LF contados (más la última línea sin salto) y la primera
+// línea leída como registro, entregado el archivo de a cualquier tamaño de parte; sin primer registro
+// (un archivo chico, que falta, una primera línea ilegible o demasiado larga) no anticipa nada.
+TEST(AnticipoDeRegistros, CuentaLasLineasYLeeLaPrimera) {
+  // Bytes de todos los valores, los LF entre ellos, detrás de una primera línea buena: la cuenta
+  // de a bloques de 64 contra la de a uno.
+  std::mt19937 azar(11);
+  std::string alAzar = kLinea;
+  for (int i = 0; i < 5000; ++i) alAzar += static_cast<char>(azar() % 4 ? azar() % 256 : '\n');
+  const auto saltosAlAzar = static_cast<std::size_t>(std::count(alAzar.begin(), alAzar.end(), '\n'));
+  struct Caso {
+    const char* nombre;
+    std::string texto;
+    std::uint64_t desde;
+    std::optional<std::size_t> filas;  // nada: no anticipa
+  };
+  const std::string tres = kLinea + kOtra + kLinea;
+  const Caso casos[] = {
+      {"CR LF", tres, 0, 3},
+      {"LF solos", "#2026-12-22 17:17:25#,#2026-12-22 17:29:40#,12,0.15\n" + kOtra + kOtra, 0, 3},
+      {"la última sin salto", tres + kOtra.substr(0, kOtra.size() - 2), 0, 4},
+      {"la última cortada en el CR", tres + kOtra.substr(0, kOtra.size() - 1), 0, 4},
+      {"con marca UTF-8", "\xEF\xBB\xBF" + tres, 0, 3},
+      // Una en blanco cuenta: la lectura dará otra cosa y la lista se ordenará de nuevo.
+      {"una en blanco", kLinea + "\r\n" + kOtra, 0, 3},
+      {"bytes al azar", alAzar, 0, saltosAlAzar + (alAzar.back() == '\n' ? 0 : 1)},
+      {"la primera ilegible", "basura\r\n" + tres, 0, std::nullopt},
+      {"la primera demasiado larga", std::string(kLargoMaximoDeLinea + 1, '9') + "\r\n" + tres, 0, std::nullopt},
+      {"una sola línea sin salto", kLinea.substr(0, kLinea.size() - 2), 0, std::nullopt},
+      {"vacío", "", 0, std::nullopt},
+      {"chico, por debajo del mínimo", tres, kMinimoParaPartir, std::nullopt},
+  };
+  for (const Caso& caso : casos) {
+    for (const std::size_t parte : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 16}) {
+      SCOPED_TRACE(std::string(caso.nombre) + ", partes de " + std::to_string(parte));
+      DiscoEnMemoria disco;
+      disco.parte = parte;
+      disco.archivos["activity.log"] = caso.texto;
+      const Anticipo anticipo = AnticiparRegistros(disco, "activity.log", caso.desde);
+      ASSERT_EQ(anticipo.primero.has_value(), caso.filas.has_value());
+      if (!caso.filas) continue;
+      EXPECT_EQ(anticipo.filas, *caso.filas);
+      // La primera fila es la que da la lectura.
+      const LecturaRegistros leido = LeerTextoRegistros(caso.texto);
+      ASSERT_FALSE(leido.registros.empty());
+      EXPECT_EQ(*anticipo.primero, leido.registros.front());
+    }
+  }
+  DiscoEnMemoria disco;
+  disco.fallaLeer["roto.log"] = "Error de entrada/salida";
+  for (const char* ruta : {"falta.log", "roto.log"}) EXPECT_FALSE(AnticiparRegistros(disco, ruta, 0).primero) << ruta;
+}
+
+// La lectura aparte, en otro hilo, da lo de LeerRegistros y las cifras de ResumirGastos.
+TEST(LecturaAparte, LeeYSumaComoSinHilo) {
+  DirectorioTemporal dir;
+  DiscoDelSistema disco;
+  std::string texto;
+  while (texto.size() < kMinimoParaPartir + 1000) texto += kLinea + kOtra + "mal\r\n";
+  DirectorioTemporal::Escribir(dir / "activity.log", texto);
+  const FechaHora ahora = CrearFechaHora(2026, 12, 22, 18);
+  LecturaAparte aparte(disco, dir / "activity.log", ahora);
+  EXPECT_TRUE(aparte.EnOtroHilo());
+  const LecturaAparte::Hecho hecho = aparte.Terminar();
+  EsperarIguales(hecho.leido, LeerRegistros(disco, dir / "activity.log"));
+  EXPECT_TRUE(hecho.resumen == ResumirGastos(hecho.leido.lectura.registros, hecho.leido.siguientes, ahora));
+  EXPECT_GT(hecho.resumen.curGastoTotal.centavos, 0);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ class InformesTest : public QObject {
   void informeLargoSeLeeEntero_data();
   void informeLargoSeLeeEntero();
   void cifrasDeCienMilRegistros();
+  void listaAnticipadaComoOrdenadaDeNuevo_data();
+  void listaAnticipadaComoOrdenadaDeNuevo();
 };
 
 void InformesTest::ventana() {
@@ -574,6 +576,58 @@ void InformesTest::informeLargoSeLeeEntero() {
   QTest::keyClick(lista, Qt::Key_Home);
   QCOMPARE(lista->currentIndex().row(), 0);
   QVERIFY(lista->viewport()->rect().contains(lista->visualRect(m->index(0, 0))));
+}
+
+// Un registro grande se ordena en la lista con la cuenta de sus líneas mientras se leen sus registros.
+// Acierte la cuenta o no (una línea en blanco, una ilegible, CR sueltos, la última sin salto), la
+// ventana es la de la lista ordenada de nuevo con las filas leídas: las mismas filas, la misma barra,
+// la misma fila actual, los mismos píxeles.
+void InformesTest::listaAnticipadaComoOrdenadaDeNuevo_data() {
+  QTest::addColumn<QByteArray>("contenido");
+  const QByteArray grande = RegistroGrande(6000);
+  QByteArray crSueltos = grande;
+  crSueltos.replace("\r\n", "\r");
+  QByteArray enBlanco = grande;
+  enBlanco.insert(enBlanco.indexOf('\n', enBlanco.size() / 3) + 1, "\r\n");
+  QTest::newRow("todas legibles") << grande;
+  QTest::newRow("una en blanco") << enBlanco;
+  QTest::newRow("una ilegible") << RegistroGrande(6000, {3000});
+  QTest::newRow("la primera ilegible") << RegistroGrande(6000, {1});
+  QTest::newRow("CR sueltos") << crSueltos;
+  QTest::newRow("la última sin salto") << grande.left(grande.size() - 2);
+  QTest::newRow("con marca UTF-8") << QByteArray("\xEF\xBB\xBF") + grande;
+}
+
+void InformesTest::listaAnticipadaComoOrdenadaDeNuevo() {
+  QFETCH(QByteArray, contenido);
+  QVERIFY(contenido.size() > 256 * 1024);
+  BancoInforme b;
+  b.Escribir(contenido);
+  const LecturaRegistros leido = LeerTextoRegistros(contenido.toStdString());
+  frmInformes* v = b.Abrir();
+  QVERIFY(QTest::qWaitForWindowExposed(v));
+  auto* lista = b.Control<QTreeView>("lvInforme");
+  const QAbstractItemModel* m = lista->model();
+  const int filas = static_cast<int>(leido.registros.size());
+  QCOMPARE(m->rowCount(), filas);
+  for (int f : {0, 1, filas / 2, filas - 1}) {
+    QCOMPARE(b.Celda(f, 2), b.regional.TextoNumero(leido.registros[static_cast<std::size_t>(f)].Minutos).c_str());
+  }
+  QScrollBar* barra = lista->verticalScrollBar();
+  QCOMPARE(barra->value(), barra->maximum());
+  QCOMPARE(lista->currentIndex().row(), filas - 1);
+  const int maximo = barra->maximum();
+  const QRect ultima = lista->visualRect(m->index(filas - 1, 0));
+  const int anchoFecha = lista->header()->sectionSize(0);
+  const QImage antes = lista->viewport()->grab().toImage();
+
+  lista->doItemsLayout();
+  lista->scrollToBottom();
+  QCOMPARE(barra->maximum(), maximo);
+  QCOMPARE(barra->value(), maximo);
+  QCOMPARE(lista->visualRect(m->index(filas - 1, 0)), ultima);
+  QCOMPARE(lista->header()->sectionSize(0), anchoFecha);
+  QCOMPARE(lista->viewport()->grab().toImage(), antes);
 }
 
 QTEST_MAIN(InformesTest)
