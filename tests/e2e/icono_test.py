@@ -6,10 +6,8 @@ archivos, con área de notificación (ventana de herramienta) y sin ella (en la 
 una pregunta del arranque, que aparece antes que la ventana principal, ya cuando se la ve.'''
 
 import os
-import struct
 import subprocess
 import sys
-import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,58 +17,17 @@ import pasos
 import desktop
 from desktop import Desktop, EndToEndTest, Program, copy_program, wait_for
 import textos  # noqa: E402  (desktop pone tests/support en la ruta)
+import png_rgba  # noqa: E402
 
 ICONOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'ui', 'recursos', 'iconos')
 LADOS = (16, 32, 48, 256)
 
 
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def leer_png_rgba(ruta):
-    '''Ancho, alto y los píxeles ARGB (un entero cada uno) de un PNG RGBA de 8 bits sin entrelazar,
-    como los de los recursos.'''
-    with open(ruta, 'rb') as f:
-        datos = f.read()
-    if datos[:8] != b'\x89PNG\r\n\x1a\n':
-        raise AssertionError(f'{ruta} no es un PNG')
-    pos, comprimido, ancho, alto = 8, b'', 0, 0
-    while pos < len(datos):
-        largo, tipo = struct.unpack('>I4s', datos[pos:pos + 8])
-        cuerpo = datos[pos + 8:pos + 8 + largo]
-        if tipo == b'IHDR':
-            ancho, alto, bits, color, _, _, entrelazado = struct.unpack('>IIBBBBB', cuerpo)
-            if (bits, color, entrelazado) != (8, 6, 0):
-                raise AssertionError(f'{ruta}: se esperaba RGBA de 8 bits sin entrelazar')
-        elif tipo == b'IDAT':
-            comprimido += cuerpo
-        pos += 12 + largo
-    crudo = zlib.decompress(comprimido)
-    fila, anterior, pixeles = ancho * 4, bytearray(ancho * 4), []
-    for y in range(alto):
-        filtro = crudo[y * (fila + 1)]
-        linea = bytearray(crudo[y * (fila + 1) + 1:(y + 1) * (fila + 1)])
-        for i in range(fila):
-            a = linea[i - 4] if i >= 4 else 0
-            b = anterior[i]
-            c = anterior[i - 4] if i >= 4 else 0
-            if filtro == 1:
-                linea[i] = (linea[i] + a) & 0xFF
-            elif filtro == 2:
-                linea[i] = (linea[i] + b) & 0xFF
-            elif filtro == 3:
-                linea[i] = (linea[i] + (a + b) // 2) & 0xFF
-            elif filtro == 4:
-                linea[i] = (linea[i] + _paeth(a, b, c)) & 0xFF
-        for x in range(ancho):
-            r, g, b, a = linea[x * 4:x * 4 + 4]
-            pixeles.append((a << 24) | (r << 16) | (g << 8) | b)
-        anterior = linea
+def leer_png_argb(ruta):
+    '''Ancho, alto y los píxeles ARGB (un entero cada uno) del PNG.'''
+    ancho, alto, filas = png_rgba.leer_png(ruta)
+    pixeles = [(linea[x + 3] << 24) | (linea[x] << 16) | (linea[x + 1] << 8) | linea[x + 2]
+               for linea in filas for x in range(0, ancho * 4, 4)]
     return ancho, alto, pixeles
 
 
@@ -78,7 +35,7 @@ def icono_esperado():
     '''_NET_WM_ICON como lo arma Qt con los cuatro tamaños del programa: ancho, alto y píxeles de cada uno.'''
     valores = []
     for lado in LADOS:
-        ancho, alto, pixeles = leer_png_rgba(os.path.join(ICONOS, f'cronotasa-{lado}.png'))
+        ancho, alto, pixeles = leer_png_argb(os.path.join(ICONOS, f'cronotasa-{lado}.png'))
         valores += [ancho, alto] + pixeles
     return valores
 

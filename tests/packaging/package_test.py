@@ -50,19 +50,18 @@ import re
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
-import zlib
 
 # Los ayudantes de procesos del NetworkManager simulado: del árbol de fuentes, en tests/support, y
 # junto a este guion en las copias del usuario sin privilegios.
 sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)),
                 os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support')]
 from nm_simulado import detener, morir_con_el_padre  # noqa: E402  pylint: disable=wrong-import-position
+import png_rgba  # noqa: E402  pylint: disable=wrong-import-position
 
 SKIPPED = 77
 PACKAGE = 'cronotasa'
@@ -169,53 +168,6 @@ def read_desktop_entry(path):
     return entry
 
 
-def read_png(path):
-    '''Ancho, alto y filas RGBA de un PNG RGB o RGBA de 8 bits sin entrelazar.'''
-    with open(path, 'rb') as f:
-        data = f.read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError(f'{path}: no es un PNG')
-    pos, idat, header = 8, b'', None
-    while pos < len(data):
-        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b'IHDR':
-            header = struct.unpack('>IIBBBBB', body)
-        elif kind == b'IDAT':
-            idat += body
-        elif kind == b'IEND':
-            break
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f'{path}: aquí solo se lee RGB/RGBA de 8 bits sin entrelazar')
-    channels = 4 if colour == 6 else 3
-    stride = width * channels
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(bytes(line) if channels == 4 else
-                    b''.join(bytes(line[i:i + 3]) + b'\xff' for i in range(0, stride, 3)))
-        previous = line
-    return width, height, rows
-
-
 def mean_difference(rows_a, rows_b):
     total = count = 0
     for ra, rb in zip(rows_a, rows_b):
@@ -258,7 +210,7 @@ def check_installed_tree(fails, prefix, args):
         installed = os.path.join(prefix, f'share/icons/hicolor/{size}x{size}/apps/cronotasa.png')
         if not os.path.isfile(installed):
             continue
-        width, height, _ = read_png(installed)
+        width, height, _ = png_rgba.leer_png(installed)
         fails.check((width, height) == (size, size), f'el ícono de {size}x{size} mide {width}x{height}')
         with open(installed, 'rb') as a, open(os.path.join(icons, f'cronotasa-{size}.png'), 'rb') as b:
             fails.check(a.read() == b.read(), f'el ícono de {size}x{size} no es el del programa')
@@ -277,8 +229,8 @@ def check_pngs_render_the_svg(fails, source_dir, scratch):
         for size in sizes:
             rendered = os.path.join(scratch, f'rendered-{name}-{size}.png')
             run(['rsvg-convert', '-w', str(size), '-h', str(size), os.path.join(icons, f'{name}.svg'), '-o', rendered])
-            _, _, want = read_png(rendered)
-            _, _, have = read_png(os.path.join(icons, f'{name}-{size}.png'))
+            _, _, want = png_rgba.leer_png(rendered)
+            _, _, have = png_rgba.leer_png(os.path.join(icons, f'{name}-{size}.png'))
             difference = mean_difference(want, have)
             fails.check(difference < 1.0, f'{name}-{size}.png no es el SVG dibujado '
                                           f'(diferencia media {difference:.1f}; corra scripts/icons)')
@@ -501,7 +453,7 @@ def metadatos(args):
             shown.add(name)
             picture = os.path.join(docs, name)
             if fails.check(os.path.isfile(picture), f'captura {url}: no existe docs/{name}'):
-                width, height, _ = read_png(picture)
+                width, height, _ = png_rgba.leer_png(picture)
                 fails.check((image.get('width'), image.get('height')) == (str(width), str(height)),
                             f'docs/{name} mide {width}x{height}, los metadatos dicen '
                             f'{image.get("width")}x{image.get("height")}')
@@ -737,7 +689,7 @@ def instalado(args):
         tools = os.path.join(scratch, 'tools')
         os.mkdir(tools, 0o755)
         for tool in (os.path.abspath(__file__), *(os.path.join(args.source_dir, 'tests/support', name)
-                                                 for name in ('nm_simulado.py', 'nm_marcado.py'))):
+                                                 for name in ('nm_simulado.py', 'nm_marcado.py', 'png_rgba.py'))):
             shutil.copy(tool, tools)
             os.chmod(os.path.join(tools, os.path.basename(tool)), 0o644)
         home = os.path.join(scratch, 'home')
