@@ -85,6 +85,8 @@ def main():
     parser.add_argument('--vueltas', type=int, default=40)
     parser.add_argument('--frecuencia', type=int, default=4000)
     args = parser.parse_args()
+    if not shutil.which('perf'):
+        sys.exit('falta perf (paquete linux-perf de Debian); no se lo instala con el proyecto')
     build = os.path.abspath(args.build)
     vigia = os.path.join(build, 'bench', 'vigia_arranque')
     with tempfile.TemporaryDirectory(prefix='perfil_arranque.') as trabajo:
