@@ -75,6 +75,14 @@ QImage Pintado(const QIcon& icono, const QRect& lugar, QIcon::Mode modo) {
   return imagen;
 }
 
+// La ventana a la vista, con "Conectar" pulsado y el reloj del medidor en marcha.
+bool ConectadaALaVista(Banco& b) {
+  b.Arrancar();
+  if (!QTest::qWaitForWindowExposed(b.ventana.get())) return false;
+  b.Clic("lblConectar");
+  return b.ventana->Temporizador().isActive();
+}
+
 }  // namespace
 
 class DibujoTest : public QObject {
@@ -145,10 +153,7 @@ void DibujoTest::soloLaFranjaQueCambiaYLosMismosPixeles() {
 // Con el medidor de verdad: una hora y pico de pulsos, mirando cada vez lo que quedó en la ventana.
 void DibujoTest::lasEtiquetasDelMedidorSeDibujanComoSiempre() {
   Banco b;
-  b.Arrancar();
-  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
-  b.Clic("lblConectar");
-  QVERIFY(b.ventana->Temporizador().isActive());
+  QVERIFY(ConectadaALaVista(b));
   QLabel* tiempo = b.Etiqueta("lblTiempo");
   QLabel* gasto = b.Etiqueta("lblGasto");
   for (const int salto : {1, 1, 8, 50, 1, 3480, 59, 1, 1}) {
@@ -190,10 +195,7 @@ class Eventos final : public QObject {
 // al proceso despertarse a sí mismo y otra vuelta del bucle, cada segundo.
 void DibujoTest::elPulsoDibujaSinDejarleEventosAlBucle() {
   Banco b;
-  b.Arrancar();
-  QVERIFY(QTest::qWaitForWindowExposed(b.ventana.get()));
-  b.Clic("lblConectar");
-  QVERIFY(b.ventana->Temporizador().isActive());
+  QVERIFY(ConectadaALaVista(b));
   QLabel* tiempo = b.Etiqueta("lblTiempo");
   const QRect lugar = tiempo->geometry();
   b.Pulsos(2);
