@@ -226,32 +226,30 @@ def meter_footprint_rows(tick, fp, row):
         def spread(key):
             return 'rounds %.2f–%.2f×' % (min(tick[key]), max(tick[key]))
 
-        floor = tick['ms_por_pulso_vacio']
-        shown = tick['ms_por_pulso'] / floor
-        row('Meter: CPU per tick, window shown (%s)' % turns, '%.3f ms' % tick['ms_por_pulso'],
-            'empty 1 s QTimer %.3f ms, same turns; bare poll() wake %.3f ms' % (floor, tick['ms_por_poll']),
-            '%.2f× the empty timer (%s)' % (shown, spread('cocientes_visible')), '≤ 2× the empty timer', shown <= 2)
-        label = tick['ms_por_pulso_etiqueta'] / floor
-        row("Floor, shown: one label (lblTiempo's font and size) changing one digit a second",
-            '%.3f ms' % tick['ms_por_pulso_etiqueta'], 'same empty timer',
-            '%.2f× the empty timer (%s); the shown tick is %.2f× this' % (
-                label, spread('cocientes_etiqueta'), tick['ms_por_pulso'] / tick['ms_por_pulso_etiqueta']),
-            '—', None)
-        repaint = tick['ms_por_pulso_repintada'] / floor
-        row('Floor, shown: that label repainted unchanged a second', '%.3f ms' % tick['ms_por_pulso_repintada'],
-            'same empty timer', '%.2f× the empty timer (%s)' % (repaint, spread('cocientes_repintada')), '—', None)
-        floor_hidden = tick['ms_por_pulso_vacio_oculta']
-        hidden = tick['ms_por_pulso_oculta'] / floor_hidden
-        row('Meter: CPU per tick, hidden in the notification area (%s)' % turns,
-            '%.3f ms' % tick['ms_por_pulso_oculta'], 'empty 1 s QTimer %.3f ms, same turns' % floor_hidden,
-            '%.2f× the empty timer (%s)' % (hidden, spread('cocientes_oculta')), '≤ 1.2× the empty timer',
-            hidden <= 1.2)
-        tooltip = tick['ms_por_pulso_tooltip'] / floor_hidden
-        row('Floor, hidden: the empty timer that only sets a changing tray tooltip',
-            '%.3f ms' % tick['ms_por_pulso_tooltip'], 'same empty timer',
-            '%.2f× the empty timer (%s); the hidden tick is %.2f× this' % (
-                tooltip, spread('cocientes_tooltip'), tick['ms_por_pulso_oculta'] / tick['ms_por_pulso_tooltip']),
-            '—', None)
+        def per_tick(title, key, floor_key, floor_text, spread_key, limit=None, tick_for=None):
+            '''CPU por pulso contra el reloj vacío de sus mismos turnos; un piso dice además cuánto
+            es de él el pulso del medidor (tick_for: su nombre y su clave).'''
+            ratio = tick[key] / tick[floor_key]
+            text = '%.2f× the empty timer (%s)' % (ratio, spread(spread_key))
+            if tick_for:
+                text += '; the %s tick is %.2f× this' % (tick_for[0], tick[tick_for[1]] / tick[key])
+            row(title, '%.3f ms' % tick[key], floor_text, text,
+                '≤ %g× the empty timer' % limit if limit else '—', ratio <= limit if limit else None)
+
+        per_tick('Meter: CPU per tick, window shown (%s)' % turns, 'ms_por_pulso', 'ms_por_pulso_vacio',
+                 'empty 1 s QTimer %.3f ms, same turns; bare poll() wake %.3f ms' % (
+                     tick['ms_por_pulso_vacio'], tick['ms_por_poll']), 'cocientes_visible', 2)
+        per_tick("Floor, shown: one label (lblTiempo's font and size) changing one digit a second",
+                 'ms_por_pulso_etiqueta', 'ms_por_pulso_vacio', 'same empty timer', 'cocientes_etiqueta',
+                 tick_for=('shown', 'ms_por_pulso'))
+        per_tick('Floor, shown: that label repainted unchanged a second', 'ms_por_pulso_repintada',
+                 'ms_por_pulso_vacio', 'same empty timer', 'cocientes_repintada')
+        per_tick('Meter: CPU per tick, hidden in the notification area (%s)' % turns, 'ms_por_pulso_oculta',
+                 'ms_por_pulso_vacio_oculta', 'empty 1 s QTimer %.3f ms, same turns' % tick['ms_por_pulso_vacio_oculta'],
+                 'cocientes_oculta', 1.2)
+        per_tick('Floor, hidden: the empty timer that only sets a changing tray tooltip', 'ms_por_pulso_tooltip',
+                 'ms_por_pulso_vacio_oculta', 'same empty timer', 'cocientes_tooltip',
+                 tick_for=('hidden', 'ms_por_pulso_oculta'))
         row('Meter: CPU inside PulsoMedidor per tick (thread time)', '%.3f ms' % tick['ms_dentro_del_pulso'],
             '—', '—', '—', None)
         if 'despertares_arranque' in tick:
